@@ -1,0 +1,11 @@
+#include <clocale>
+
+#include "LocaleSeparator.h"
+#include "TscSweepCli.h"
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return RunTscSweepCli(args, stdout, stderr, LocaleDecimalSeparator());
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The first character of the C library's current LC_NUMERIC decimal symbol,
+// a full stop when it is empty.  Read afresh at every call.
+std::string LocaleDecimalSeparator();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "TscErrors.h"
+
+// A field's text that is not a number; the message quotes the whole text.
+class EConvertError : public Exception {
+public:
+    explicit EConvertError(std::string_view text);
+};
+
+// Number text: 15 significant digits, a 16th digit of 5 or more rounding the
+// magnitude up (on the exact binary value); fixed notation for rounded
+// magnitudes in [1e-4, 1e15), else scientific (1.5E-11, 1E20); 0, INF, -INF,
+// NAN.  `separator` is the decimal separator, one UTF-8 character.
+std::string FormatNumber(double value, std::string_view separator);
+
+// Number reading: spaces, sign, digits, separator, digits, exponent, spaces.
+// Throws EConvertError for anything else and EOverflow beyond the double
+// range; a value below the range reads as 0.
+double ReadNumber(std::string_view text, std::string_view separator);

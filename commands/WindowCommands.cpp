@@ -1,0 +1,49 @@
+#include "WindowCommands.h"
+
+#include <array>
+
+#include "NumberText.h"
+#include "TscErrors.h"
+#include "TscSweep.h"
+
+void CalculateCommand(TWindowOperations& window, std::string_view separator, double maxSamples)
+{
+    std::array<double, 8> v{};
+    for (int edit = 1; edit <= 8; ++edit)
+        v[static_cast<std::size_t>(edit - 1)] = ReadNumber(window.ReadInputText(edit), separator);
+    const TTscParameters parameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+
+    if (TscSampleCount(parameters) > maxSamples)
+        throw ESweepLimit("温度の点が多すぎます: ウィンドウに表示できるのは 1 回の計算で " +
+                          FormatNumber(maxSamples, separator) +
+                          " 点までです (Tend - To を小さくしてください)。"
+                          "それより長い計算は tsc-sweep で任意の長さを出力できます");
+
+    RunTscSweep(parameters, [&](const TTscSample& sample, const TTscPeak& peak) {
+        window.SetResultText(kImaxEdit, FormatNumber(peak.Imax, separator));
+        window.SetResultText(kTmaxEdit, FormatNumber(peak.Tmax, separator));
+        window.AppendLogLine(FormatNumber(sample.I, separator));
+        window.AppendLogLine(FormatNumber(sample.T, separator));
+        window.AddChartPoint(sample.T, sample.I);
+    });
+}
+
+void ClearCommand(TWindowOperations& window)
+{
+    window.SetResultText(kImaxEdit, "");
+    window.SetResultText(kTmaxEdit, "");
+    window.SetLogText("");
+    window.ClearChartSeries();
+}
+
+void ExitCommand(TWindowOperations& window) { window.CloseMainWindow(); }
+
+std::string ExceptionReportText(std::string_view message)
+{
+    std::string text(message);
+    // The last character is the last code point; any byte of a multi-byte
+    // UTF-8 character sorts after ".", as does every ASCII character past it.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}

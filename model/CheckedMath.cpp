@@ -1,0 +1,9 @@
+#include "CheckedMath.h"
+
+namespace checked {
+
+void RaiseInvalid() { throw EInvalidOp(); }
+void RaiseOverflow() { throw EOverflow(); }
+void RaiseZeroDivide() { throw EZeroDivide(); }
+
+} // namespace checked

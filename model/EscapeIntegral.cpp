@@ -1,0 +1,67 @@
+#include "EscapeIntegral.h"
+
+#include <cmath>
+#include <limits>
+
+#include "CheckedMath.h"
+#include "TscSweep.h"
+
+TEscapeIntegral::TEscapeIntegral(double E, double To, double h)
+    : E_(E), To_(To), h_(h), spacing_(std::fabs(h)), nodeT_(To)
+{
+}
+
+double TEscapeIntegral::Escape(double E, double T) { return checked::Div(E, checked::Mul(kBoltzmann, T)); }
+
+double TEscapeIntegral::Integrand(double E, double T) { return std::exp(-Escape(E, T)); }
+
+void TEscapeIntegral::Start()
+{
+    nodeF_ = Integrand(E_, To_);
+    // A zero width (h underflowed) lays no nodes: one slice from To to T.
+    nextT_ = spacing_ > 0 ? checked::Add(To_, spacing_) : std::numeric_limits<double>::infinity();
+    started_ = true;
+}
+
+void TEscapeIntegral::AddFullSlice()
+{
+    struct TStep {
+        double f, sum, nextT;
+        bool finite;
+    };
+    const TStep step = Evaluate([&](auto ops) {
+        const double f = std::exp(-ops.Div(E_, ops.Mul(kBoltzmann, nextT_)));
+        const double sum = ops.Add(fullSum_, ops.Mul(spacing_, ops.Add(nodeF_, f)) * 0.5);
+        const double nextT = ops.Add(To_, ops.Mul(nodeIndex_ + 2, spacing_));
+        return TStep{f, sum, nextT, ops.Finite(f, sum, nextT)};
+    });
+    nodeIndex_ += 1;
+    nodeT_ = nextT_;
+    nodeF_ = step.f;
+    fullSum_ = step.sum;
+    nextT_ = step.nextT;
+}
+
+TEscapeIntegral::TTerms TEscapeIntegral::At(double T)
+{
+    if (!(T > To_))
+        return {0.0, Escape(E_, T)};
+    if (std::isnan(spacing_))
+        return {spacing_, Escape(E_, T)};
+    if (!started_) [[unlikely]]
+        Start();
+    while (nextT_ <= T)
+        AddFullSlice();
+
+    struct TPartial {
+        TTerms terms;
+        bool finite;
+    };
+    return Evaluate([&](auto ops) {
+        const double escape = ops.Div(E_, ops.Mul(kBoltzmann, T));
+        double sum = fullSum_;
+        if (T > nodeT_)
+            sum = ops.Add(sum, ops.Mul(ops.Sub(T, nodeT_), ops.Add(nodeF_, std::exp(-escape))) * 0.5);
+        return TPartial{{h_ < 0 ? -sum : sum, escape}, ops.Finite(escape, sum)};
+    }).terms;
+}

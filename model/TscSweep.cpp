@@ -1,0 +1,80 @@
+#include "TscSweep.h"
+
+#include <cmath>
+
+#include "CheckedMath.h"
+#include "EscapeIntegral.h"
+#include "TscErrors.h"
+
+using checked::Div;
+using checked::Mul;
+using checked::Sub;
+
+namespace {
+
+// exp(x) rounds to 0 for every x below this (exp(-745.2) < 2^-1075).
+constexpr double kExpUnderflow = -745.2;
+
+// Refuses, before any sample, a run that a literal loop could never finish.
+void CheckRunEnds(const TTscParameters& p, double h)
+{
+    if (!(p.To <= p.Tend))
+        return; // no sample at all
+    if (p.To < -kLargestSteppedTemperature || p.Tend >= kLargestSteppedTemperature)
+        throw ESweepLimit("温度の範囲が大きすぎます: 1 K 刻みで進める温度は絶対値 "
+                          "9007199254740992 K (2^53) 未満でなければなりません");
+    const double span = std::floor(p.Tend - p.To);
+    if (span > 0 && span / std::fabs(h) > kMaxSlicesPerRun)
+        throw ESweepLimit("積分精度 n が大きすぎます: 積分の刻みは 1 回の計算で "
+                          "1E8 個までです (h = (Tend - To) / n が細かすぎます)");
+}
+
+} // namespace
+
+double TscSampleCount(const TTscParameters& p)
+{
+    if (!(p.To <= p.Tend))
+        return 0;
+    return std::floor(p.Tend - p.To) + 1;
+}
+
+TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
+{
+    const double E = Mul(p.Et, kElementaryCharge);
+    const double N = Mul(p.Nt, 1e4);
+    const double A = Mul(p.S, 1e-6);
+    const double I0 = Mul(Mul(Mul(kElementaryCharge, A), N), p.Vt);
+    const double h = Div(Sub(p.Tend, p.To), p.n);
+    CheckRunEnds(p, h);
+
+    TTscPeak peak;
+    TEscapeIntegral integral(E, p.To, h);
+    double rate = 0; // Vt / B in 1/K, formed with the first current
+    bool haveRate = false;
+
+    for (double T = p.To; T <= p.Tend; T += 1) {
+        const auto [F, escape] = integral.At(T);
+        if (!haveRate) [[unlikely]] {
+            rate = Div(p.Vt, p.B);
+            haveRate = true;
+        }
+        // Above the double range the exponential carries on as INF; below
+        // it gives 0, which the shortcut returns without the slow path of exp.
+        struct TCurrent {
+            double I;
+            bool finite;
+        };
+        const double I = Evaluate([&](auto ops) {
+            const double x = ops.Sub(-escape, ops.Mul(rate, F));
+            const double e = x < kExpUnderflow ? 0.0 : std::exp(x);
+            const double current = ops.Mul(ops.Mul(e, I0), 1e9);
+            return TCurrent{current, ops.Finite(x, e, current)};
+        }).I;
+        if (I > peak.Imax) {
+            peak.Imax = I;
+            peak.Tmax = T;
+        }
+        sink(TTscSample{T, I}, peak);
+    }
+    return peak;
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TscSweepCli.h"
+
+namespace {
+
+struct TCliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the command line in-process with memory streams.
+TCliResult Cli(const std::vector<std::string>& args, const char* separator = ".")
+{
+    char* outData = nullptr;
+    char* errData = nullptr;
+    std::size_t outSize = 0, errSize = 0;
+    std::FILE* out = open_memstream(&outData, &outSize);
+    std::FILE* err = open_memstream(&errData, &errSize);
+    const int status = RunTscSweepCli(args, out, err, separator);
+    std::fclose(out);
+    std::fclose(err);
+    TCliResult r{status, std::string(outData, outSize), std::string(errData, errSize)};
+    std::free(outData);
+    std::free(errData);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(TscSweepCli, DefaultsAsCsv)
+{
+    const TCliResult r = Cli({});
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 202u);
+    EXPECT_EQ(lines[0], "T,I");
+    EXPECT_EQ(lines[1].rfind("200,", 0), 0u);
+    EXPECT_EQ(lines[201].rfind("400,", 0), 0u);
+    EXPECT_EQ(r.err.rfind("Imax ", 0), 0u);
+    EXPECT_NE(r.err.find("Tmax 400 K"), std::string::npos);
+}
+
+TEST(TscSweepCli, CsvKeepsTheFullStopLogUsesTheLocaleSeparator)
+{
+    const std::vector<std::string> csv = Lines(Cli({"--To", "200,5", "--Tend", "201"}, ",").out);
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[0], "T,I");
+    ASSERT_EQ(csv[1].rfind("200.5,", 0), 0u);
+    std::string current = csv[1].substr(6);
+    ASSERT_NE(current.find('.'), std::string::npos);
+    current[current.find('.')] = ',';
+
+    const std::vector<std::string> log =
+        Lines(Cli({"--format", "log", "--To", "200,5", "--Tend", "201"}, ",").out);
+    EXPECT_EQ(log, (std::vector<std::string>{current, "200,5"}));
+}
+
+TEST(TscSweepCli, FailuresOfTheRun)
+{
+    struct TCase {
+        std::vector<std::string> args;
+        std::size_t lines;
+        std::string err;
+    };
+    const TCase cases[] = {
+        {{"--Et", "1e8x"}, 0, "'1e8x' は浮動小数点数ではありません.\n"},
+        {{"--S", ""}, 0, "'' は浮動小数点数ではありません.\n"},
+        {{"--Nt", "1e400"}, 0, "浮動小数点数のオーバーフロー.\n"},
+        // The header, then the failure while forming the slice width.
+        {{"--n", "0"}, 1, "0 による浮動小数点数除算.\n"},
+        // Two samples (header + 2 lines) before 0 K is reached.
+        {{"--Et", "0.1", "--To", "-2", "--Tend", "5"}, 3, "0 による浮動小数点数除算.\n"},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(Lines(r.out).size(), c.lines) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(TscSweepCli, BadCommandLines)
+{
+    const std::vector<std::string> cases[] = {
+        {"--Et"}, {"--Et", "1", "--Et", "2"}, {"--bogus"}, {"--format", "xml"}, {"Et"}, {"--format"},
+    };
+    for (const auto& args : cases) {
+        const TCliResult r = Cli(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("usage: tsc-sweep"), std::string::npos);
+    }
+}
+
+TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
+{
+    const TCliResult r = Cli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* text : {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n",
+                             "--S", "mm^2", "--format csv", "--format log"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+// The installed binary, end to end.
+TEST(TscSweepBinary, RunsWithTheDefaultsAndReportsStatus)
+{
+    const std::string command = std::string("LC_ALL=C ") + TSC_SWEEP_BINARY + " --Tend 210 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(Lines(out).size(), 12u);
+
+    const std::string bad = std::string(TSC_SWEEP_BINARY) + " --To >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+    const std::string full = std::string(TSC_SWEEP_BINARY) + " >/dev/full 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 1);
+}
+
+} // namespace
