@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ChartScale.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(ChartScale, RangesSpanTheFiniteValuesWithNoHeadroom)
+{
+    const TDataRanges r = FiniteRanges({{200, 1}, {300, kInf}, {400, 5}, {500, std::nan("")}, {kInf, 9}});
+    EXPECT_FALSE(r.x.empty);
+    EXPECT_EQ(r.x.min, 200);
+    EXPECT_EQ(r.x.max, 400);
+    EXPECT_EQ(r.y.min, 1);
+    EXPECT_EQ(r.y.max, 5);
+    EXPECT_TRUE(FiniteRanges({}).x.empty);
+    EXPECT_TRUE(FiniteRanges({{1, kInf}}).y.empty);
+}
+
+TEST(ChartScale, MapsValuesToPixelsAndBack)
+{
+    const TAxisRange range{200, 400, false};
+    EXPECT_EQ(range.Map(200, 10, 110), 10);
+    EXPECT_EQ(range.Map(400, 10, 110), 110);
+    EXPECT_EQ(range.Map(300, 100, 0), 50); // a vertical axis runs upwards
+    EXPECT_EQ(range.InverseMap(60, 10, 110), 300);
+    const TAxisRange flat{5, 5, false};
+    EXPECT_EQ(flat.Map(5, 0, 100), 50); // all values equal: the middle
+}
+
+TEST(ChartScale, DecimationKeepsTheExtremesOfEveryColumn)
+{
+    // 1000 points in 10 pixel columns: a saw tooth between 0 and 1.
+    std::vector<TChartPoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({static_cast<double>(i), static_cast<double>(i % 2)});
+    const TDataRanges ranges = FiniteRanges(points);
+    const auto lines = DecimatedPolylines(points, ranges, 0, 10, 100, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LE(lines[0].size(), 4u * 11);
+    double top = 1e9, bottom = -1e9;
+    for (const TPixelPoint& p : lines[0]) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, 100);
+}
+
+TEST(ChartScale, NonFinitePointsBreakTheLine)
+{
+    const std::vector<TChartPoint> points{{0, 0}, {1, 1}, {2, kInf}, {3, 1}, {4, 0}};
+    const auto lines = DecimatedPolylines(points, FiniteRanges(points), 0, 400, 100, 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 2u);
+    EXPECT_EQ(lines[1].size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+// The fonts the layout asks for; substituted by the installed IPA P fonts.
+inline const QString kGothicFamily = QStringLiteral("ＭＳ Ｐゴシック");
+inline const QString kMinchoFamily = QStringLiteral("ＭＳ Ｐ明朝");
+
+// A Calculate of more samples than this is refused before the first one:
+// the window keeps every sample in its log and chart (see the README).
+inline constexpr double kMaxWindowSamples = 2e6;
+
+// Maps the requested families to IPA P Gothic and IPA P Mincho.
+void InstallFontSubstitutes();
+
+// A font of the given family at a height in pixels, no style.
+QFont WindowFont(const QString& family, int pixelHeight);
+
+// The program file's name without folder, cut at its first full stop, every
+// character after the first in lower case.
+QString ApplicationTitle(const QString& programPath);
+
+// The standard exception report: a modal critical box titled with the
+// application title, the message (with its full stop), one OK button.
+void ShowExceptionReport(QWidget* parent, std::string_view message);
+
+// MAINICON: 32 x 32, 16 colours, office towers.
+QIcon MainIcon();

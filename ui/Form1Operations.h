@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FastLineSeries.h"
+#include "WindowCommands.h"
+
+class TForm1;
+
+// The window operations on TForm1's controls.  Output is collected and
+// written to the controls in one go by Flush() (a per-line append to the log
+// would dominate a long Calculate); nothing is redrawn while a command runs
+// anyway, so the result on screen is the same.
+class TForm1Operations : public TWindowOperations {
+public:
+    explicit TForm1Operations(TForm1& form) : form_(form) {}
+    ~TForm1Operations() override { Flush(); }
+
+    std::string ReadInputText(int editNumber) override;
+    void SetResultText(int editNumber, const std::string& text) override;
+    void SetLogText(const std::string& text) override;
+    void AppendLogLine(const std::string& line) override;
+    void AddChartPoint(double x, double y) override;
+    void ClearChartSeries() override;
+    void CloseMainWindow() override;
+
+    // Writes everything collected so far to the controls.
+    void Flush();
+
+private:
+    TForm1& form_;
+    std::optional<std::string> imax_;
+    std::optional<std::string> tmax_;
+    std::optional<std::string> logReplacement_;
+    std::string appendedLines_; // each line followed by '\n'
+    bool clearSeries_ = false;
+    std::vector<TChartPoint> points_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "FastLineSeries.h"
+
+// The value range of one axis and its mapping onto pixels.
+struct TAxisRange {
+    double min = 0;
+    double max = 0;
+    bool empty = true; // no finite value: the axis shows its middle only
+
+    // Pixel of value v on an axis running from pixel `from` (at min) to `to`
+    // (at max); a range of zero width maps everything to the middle.
+    double Map(double v, double from, double to) const;
+    double InverseMap(double pixel, double from, double to) const;
+};
+
+// Smallest to largest finite x and y of the points, with no headroom.
+// Points whose x or y is INF or NaN are left out.
+struct TDataRanges {
+    TAxisRange x;
+    TAxisRange y;
+};
+TDataRanges FiniteRanges(const std::vector<TChartPoint>& points);
+
+// A polyline through the points mapped to pixels that keeps, for every pixel
+// column, the first, lowest, highest and last point in it, so a redraw costs
+// O(points) but draws only a few segments per column.  Non-finite points
+// break the line.
+struct TPixelPoint {
+    double x;
+    double y;
+};
+std::vector<std::vector<TPixelPoint>> DecimatedPolylines(const std::vector<TChartPoint>& points,
+                                                         const TDataRanges& ranges, double left,
+                                                         double right, double bottom, double top);
