@@ -168,10 +168,12 @@ TEST_F(FormTest, ExitAndTheCloseBoxBothEndTheLoop)
     for (bool closeBox : {false, true}) {
         form->show();
         QTimer::singleShot(0, [&] {
-            if (closeBox)
-                QApplication::sendEvent(form->windowHandle(), new QCloseEvent);
-            else
+            if (closeBox) {
+                QCloseEvent event; // what the window manager's close box sends
+                QApplication::sendEvent(form->windowHandle(), &event);
+            } else {
                 form->Button3->click();
+            }
         });
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_FALSE(form->isVisible());
