@@ -1,0 +1,77 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+#include "Application.h"
+#include "Unit1.h"
+
+namespace {
+
+// Resident set size now, in MB.
+double ResidentMb()
+{
+    std::ifstream status("/proc/self/statm");
+    long pages = 0, resident = 0;
+    status >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1 << 20);
+}
+
+double PeakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Calculate through the real window, from Clear, for To..Tend.
+void CalculateInForm(benchmark::State& state, const char* To, const char* Tend)
+{
+    TForm1 form;
+    form.show();
+    form.Edit4->setText(To);
+    form.Edit5->setText(Tend);
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Button2->click();
+        QApplication::processEvents();
+        before = ResidentMb();
+        state.ResumeTiming();
+        form.Button1->click();
+        state.PauseTiming();
+        after = ResidentMb();
+        state.ResumeTiming();
+    }
+    const double samples = std::strtod(Tend, nullptr) - std::strtod(To, nullptr) + 1;
+    state.counters["samples"] = samples;
+    state.counters["bytes_per_sample"] = (after - before) * (1 << 20) / samples;
+    state.counters["peak_rss_MB"] = PeakResidentMb();
+}
+
+void BM_CalculateDefaults(benchmark::State& state) { CalculateInForm(state, "200", "400"); }
+BENCHMARK(BM_CalculateDefaults)->Unit(benchmark::kMillisecond);
+
+void BM_Calculate1e5(benchmark::State& state) { CalculateInForm(state, "1", "100000"); }
+BENCHMARK(BM_Calculate1e5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CalculateAtTheLimit(benchmark::State& state) { CalculateInForm(state, "1", "2000000"); }
+BENCHMARK(BM_CalculateAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    InstallFontSubstitutes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
