@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "ChartLook.h"
+#include "ChartScale.h"
 #include "FastLineSeries.h"
+#include "ZoomPan.h"
 
-// The result chart: line series drawn on autoscaled axes.
+// The result chart: line series on autoscaled bottom and left axes over a
+// gradient, with mouse zoom (left drag) and pan (right drag).
 class TChart : public QWidget {
     Q_OBJECT
 
@@ -22,9 +28,36 @@ public:
     // Marks the chart for redrawing after its series changed.
     void Invalidate() { update(); }
 
+    // What the axes show now, and where the plot area lies.
+    TLimits ShownLimits() const;
+    TRectF PlotArea() const;
+    bool Zoomed() const { return zoom_.Zoomed(); }
+
+    // Everything computed for one drawing.
+    struct TScene {
+        TChartLayout layout;
+        TLimits shown;
+        bool empty = true; // no finite point and no zoom
+        TAxisLabels bottom;
+        TAxisLabels left;
+        std::vector<QString> bottomTexts;
+        std::vector<QString> leftTexts;
+    };
+    TScene ComputeScene() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    TLimits AutomaticLimits(bool& empty) const;
+    const QImage& Background();
+
     std::vector<std::unique_ptr<TFastLineSeries>> series_;
+    TZoomPan zoom_;
+    std::optional<TLimits> frame_; // limits of the zoom animation's current frame
+    QImage background_;
+    QFont font_;
 };

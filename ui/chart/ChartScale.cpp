@@ -1,5 +1,6 @@
 #include "ChartScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 double TAxisRange::Map(double v, double from, double to) const
@@ -104,4 +105,72 @@ std::vector<std::vector<TPixelPoint>> DecimatedPolylines(const std::vector<TChar
     }
     closeColumn();
     return lines;
+}
+
+namespace {
+
+std::vector<double> Multiples(double min, double max, double step)
+{
+    std::vector<double> values;
+    const double first = std::ceil(min / step);
+    const double last = std::floor(max / step);
+    // Counted from the first multiple: beyond 2^53 the multiples' indices
+    // themselves are no longer distinct doubles.
+    const double count = last - first;
+    if (!(count >= 0) || count > 1e5)
+        return values;
+    const double base = first * step;
+    for (long i = 0; i <= static_cast<long>(count); ++i) {
+        double v = base + static_cast<double>(i) * step;
+        if (std::fabs(v) < step * 1e-9)
+            v = 0; // keep rounding noise from labelling zero as -1E-17
+        values.push_back(v);
+    }
+    return values;
+}
+
+} // namespace
+
+TAxisLabels AxisLabelValues(const TAxisRange& range, double pixelLength,
+                            const std::function<double(double)>& labelSize)
+{
+    if (range.empty)
+        return {{0.0}, 0};
+    const double span = range.max - range.min;
+    if (!(span > 0))
+        return {{range.min}, 0};
+    if (!std::isfinite(span))
+        return {{range.min, range.max}, 0};
+
+    // From a step a thousandth of the span up to one beyond the whole span.
+    double decade = std::pow(10.0, std::floor(std::log10(span)) - 3);
+    for (int i = 0; i < 30; ++i, decade *= 10) {
+        for (double factor : {1.0, 2.0, 5.0}) {
+            const double step = factor * decade;
+            const double spacing = step / span * pixelLength;
+            if (step <= 0 || span / step > pixelLength + 1)
+                continue; // more labels than pixels: cannot fit
+            std::vector<double> values = Multiples(range.min, range.max, step);
+            if (values.empty() && step <= span)
+                continue; // the multiples could not be counted at this step
+            double widest = 0;
+            for (double v : values)
+                widest = std::max(widest, labelSize(v));
+            if (values.size() <= 1 || widest * 1.1 <= spacing)
+                return {std::move(values), step};
+        }
+    }
+    return {{range.min, range.max}, 0};
+}
+
+std::vector<double> MinorTickValues(const TAxisLabels& labels)
+{
+    std::vector<double> ticks;
+    for (std::size_t i = 1; i < labels.values.size(); ++i) {
+        const double from = labels.values[i - 1];
+        const double gap = labels.values[i] - from;
+        for (int k = 1; k <= 3; ++k)
+            ticks.push_back(from + gap * k / 4);
+    }
+    return ticks;
 }

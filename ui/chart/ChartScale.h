@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "FastLineSeries.h"
@@ -15,6 +16,21 @@ struct TAxisRange {
     double Map(double v, double from, double to) const;
     double InverseMap(double pixel, double from, double to) const;
 };
+
+// The labelled values of an axis: the multiples within [min, max] of the
+// smallest step of 1, 2 or 5 x 10^k at which neighbouring labels keep a gap of
+// a tenth of their size.  labelSize(v) is the extent in pixels of v's label
+// along the axis.  An empty range has one label, 0; a range of zero width one
+// label at its value (both drawn at the middle of the axis).
+struct TAxisLabels {
+    std::vector<double> values;
+    double step = 0;
+};
+TAxisLabels AxisLabelValues(const TAxisRange& range, double pixelLength,
+                            const std::function<double(double)>& labelSize);
+
+// The three minor ticks between each pair of neighbouring labels.
+std::vector<double> MinorTickValues(const TAxisLabels& labels);
 
 // Smallest to largest finite x and y of the points, with no headroom.
 // Points whose x or y is INF or NaN are left out.
