@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
 
 #include "Application.h"
+#include "Chart.h"
 #include "Unit1.h"
 
 namespace {
@@ -62,6 +64,24 @@ BENCHMARK(BM_Calculate1e5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CalculateAtTheLimit(benchmark::State& state) { CalculateInForm(state, "1", "2000000"); }
 BENCHMARK(BM_CalculateAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One redraw of a 537 x 250 chart holding state.range(0) points.
+void BM_ChartRedraw(benchmark::State& state)
+{
+    TChart chart;
+    chart.resize(537, 250);
+    std::vector<TChartPoint> points;
+    for (long i = 0; i < state.range(0); ++i) {
+        const double T = 200 + 200.0 * static_cast<double>(i) / static_cast<double>(state.range(0));
+        points.push_back({T, std::exp(-(T - 300) * (T - 300) / 400) + 1e-3 * static_cast<double>(i % 7)});
+    }
+    chart.AddSeries()->AddPoints(points);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        chart.render(&image);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChartRedraw)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
