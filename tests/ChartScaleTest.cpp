@@ -61,3 +61,35 @@ TEST(ChartScale, NonFinitePointsBreakTheLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChartScale, ClippingCutsSegmentsAtTheRectangle)
+{
+    const TRectF rect{0, 0, 100, 100};
+    struct TCase {
+        const char* name;
+        std::vector<TPixelPoint> line;
+        std::vector<std::vector<TPixelPoint>> parts;
+    };
+    const TCase cases[] = {
+        {"inside", {{10, 10}, {20, 20}, {30, 10}}, {{{10, 10}, {20, 20}, {30, 10}}}},
+        {"crossing from far away", {{-1e12, 50}, {50, 50}}, {{{0, 50}, {50, 50}}}},
+        {"out and back in", {{50, 50}, {50, 200}, {60, 50}}, {{{50, 50}, {50, 100}}, {{50 + 20.0 / 3, 100}, {60, 50}}}},
+        {"passing outside", {{-10, -10}, {200, -10}}, {}},
+        {"one point inside", {{5, 5}}, {{{5, 5}}}},
+    };
+    for (const TCase& c : cases) {
+        const auto parts = ClipPolyline(c.line, rect);
+        ASSERT_EQ(parts.size(), c.parts.size()) << c.name;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            ASSERT_EQ(parts[i].size(), c.parts[i].size()) << c.name;
+            for (std::size_t k = 0; k < parts[i].size(); ++k) {
+                EXPECT_NEAR(parts[i][k].x, c.parts[i][k].x, 1e-9) << c.name;
+                EXPECT_NEAR(parts[i][k].y, c.parts[i][k].y, 1e-9) << c.name;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -202,9 +202,12 @@ void TChart::paintEvent(QPaintEvent*)
     painter.setClipRect(QRectF(plot.left, plot.top, plot.Width() + 1, plot.Height() + 1));
     painter.setPen(QPen(ToQColor(kCurve), 1));
     const TDataRanges shownRanges{xRange, yRange};
+    // Cut a little outside the clip rectangle, which trims the last pixel.
+    const TRectF cut{plot.left - 2, plot.top - 2, plot.right + 2, plot.bottom + 2};
     for (const auto& series : series_) {
-        for (const auto& line :
-             DecimatedPolylines(series->Points(), shownRanges, plot.left, plot.right, plot.bottom, plot.top)) {
+        for (const auto& whole :
+             DecimatedPolylines(series->Points(), shownRanges, plot.left, plot.right, plot.bottom, plot.top))
+        for (const auto& line : ClipPolyline(whole, cut)) {
             QPolygonF polygon;
             polygon.reserve(static_cast<qsizetype>(line.size()));
             for (const TPixelPoint& p : line)

@@ -174,3 +174,61 @@ std::vector<double> MinorTickValues(const TAxisLabels& labels)
     }
     return ticks;
 }
+
+namespace {
+
+// Liang-Barsky: cuts the segment a-b to rect; false when it misses.
+bool ClipSegment(TPixelPoint& a, TPixelPoint& b, const TRectF& rect)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - rect.left, rect.right - a.x, a.y - rect.top, rect.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const TPixelPoint from{a.x + t0 * dx, a.y + t0 * dy};
+    const TPixelPoint to{a.x + t1 * dx, a.y + t1 * dy};
+    a = from;
+    b = to;
+    return true;
+}
+
+} // namespace
+
+std::vector<std::vector<TPixelPoint>> ClipPolyline(const std::vector<TPixelPoint>& line, const TRectF& rect)
+{
+    std::vector<std::vector<TPixelPoint>> parts;
+    if (line.size() == 1) {
+        if (rect.Contains(line[0].x, line[0].y))
+            parts.push_back(line);
+        return parts;
+    }
+    bool open = false; // the last part ends at the end of the previous segment
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        TPixelPoint a = line[i - 1], b = line[i];
+        const bool bInside = rect.Contains(b.x, b.y);
+        if (!ClipSegment(a, b, rect)) {
+            open = false;
+            continue;
+        }
+        if (!open) {
+            parts.emplace_back();
+            parts.back().push_back(a);
+        }
+        parts.back().push_back(b);
+        open = bInside;
+    }
+    return parts;
+}

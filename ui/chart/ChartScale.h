@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "ChartLook.h"
 #include "FastLineSeries.h"
 
 // The value range of one axis and its mapping onto pixels.
@@ -51,3 +52,7 @@ struct TPixelPoint {
 std::vector<std::vector<TPixelPoint>> DecimatedPolylines(const std::vector<TChartPoint>& points,
                                                          const TDataRanges& ranges, double left,
                                                          double right, double bottom, double top);
+
+// The parts of a polyline inside `rect`, cut exactly at its edges, so that
+// no far-off pixel coordinate (a deep zoom) reaches the painter.
+std::vector<std::vector<TPixelPoint>> ClipPolyline(const std::vector<TPixelPoint>& line, const TRectF& rect);
