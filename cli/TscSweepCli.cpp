@@ -85,8 +85,7 @@ private:
 
 } // namespace
 
-int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                   std::string_view separator)
+int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator)
 {
     std::array<const std::string*, kOptions.size()> texts{};
     const std::string* format = nullptr;

@@ -10,5 +10,4 @@
 // values and to write --format log.  Returns the exit status: 0 done, 1 a
 // failure of the run (reported on err after every earlier sample), 2 a bad
 // command line.
-int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                   std::string_view separator);
+int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator);

@@ -20,8 +20,8 @@ struct TDecimal {
 TDecimal Scientific(double magnitude, int precision)
 {
     std::string buf(static_cast<std::size_t>(precision) + 16, '\0');
-    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
-                                      std::chars_format::scientific, precision);
+    const auto result =
+        std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific, precision);
     const std::string_view text(buf.data(), static_cast<std::size_t>(result.ptr - buf.data()));
     TDecimal d;
     const std::size_t e = text.find('e');
@@ -193,8 +193,8 @@ double ReadNumber(std::string_view text, std::string_view separator)
     canonical += std::to_string(exponent);
 
     double value = 0;
-    const auto result = std::from_chars(canonical.data(), canonical.data() + canonical.size(),
-                                        value, std::chars_format::general);
+    const auto result =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range || std::isinf(value) || value == 0) {
         if (LeadingPower(whole, fraction) + exponent > 0)
             throw EOverflow();

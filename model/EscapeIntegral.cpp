@@ -58,10 +58,11 @@ TEscapeIntegral::TTerms TEscapeIntegral::At(double T)
         bool finite;
     };
     return Evaluate([&](auto ops) {
-        const double escape = ops.Div(E_, ops.Mul(kBoltzmann, T));
-        double sum = fullSum_;
-        if (T > nodeT_)
-            sum = ops.Add(sum, ops.Mul(ops.Sub(T, nodeT_), ops.Add(nodeF_, std::exp(-escape))) * 0.5);
-        return TPartial{{h_ < 0 ? -sum : sum, escape}, ops.Finite(escape, sum)};
-    }).terms;
+               const double escape = ops.Div(E_, ops.Mul(kBoltzmann, T));
+               double sum = fullSum_;
+               if (T > nodeT_)
+                   sum = ops.Add(sum, ops.Mul(ops.Sub(T, nodeT_), ops.Add(nodeF_, std::exp(-escape))) * 0.5);
+               return TPartial{{h_ < 0 ? -sum : sum, escape}, ops.Finite(escape, sum)};
+           })
+        .terms;
 }

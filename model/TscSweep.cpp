@@ -65,11 +65,11 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
             bool finite;
         };
         const double I = Evaluate([&](auto ops) {
-            const double x = ops.Sub(-escape, ops.Mul(rate, F));
-            const double e = x < kExpUnderflow ? 0.0 : std::exp(x);
-            const double current = ops.Mul(ops.Mul(e, I0), 1e9);
-            return TCurrent{current, ops.Finite(x, e, current)};
-        }).I;
+                             const double x = ops.Sub(-escape, ops.Mul(rate, F));
+                             const double e = x < kExpUnderflow ? 0.0 : std::exp(x);
+                             const double current = ops.Mul(ops.Mul(e, I0), 1e9);
+                             return TCurrent{current, ops.Finite(x, e, current)};
+                         }).I;
         if (I > peak.Imax) {
             peak.Imax = I;
             peak.Tmax = T;

@@ -13,9 +13,9 @@ namespace {
 TEST(AxisLabels, ScientificFormat)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.125, "1.25E-01"}, {0.1, "1E-01"},      {2.5e-10, "2.5E-10"},  {0, "0E+00"},
-        {-0.0, "0E+00"},     {1, "1E+00"},        {123456, "1.235E+05"}, {-0.02, "-2E-02"},
-        {1e100, "1E+100"},   {9.9996, "1E+01"},   {1.2e-5, "1.2E-05"},   {4.94e-324, "4.941E-324"},
+        {0.125, "1.25E-01"}, {0.1, "1E-01"},    {2.5e-10, "2.5E-10"},  {0, "0E+00"},
+        {-0.0, "0E+00"},     {1, "1E+00"},      {123456, "1.235E+05"}, {-0.02, "-2E-02"},
+        {1e100, "1E+100"},   {9.9996, "1E+01"}, {1.2e-5, "1.2E-05"},   {4.94e-324, "4.941E-324"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(FormatScientificLabel(value, "."), text) << value;
@@ -25,9 +25,17 @@ TEST(AxisLabels, ScientificFormat)
 TEST(AxisLabels, GroupedFormat)
 {
     const std::pair<double, const char*> cases[] = {
-        {200, "200"},          {1234.5, "1,234.5"}, {0, "0"},           {0.0004, "0"},
-        {-0.0004, "0"},        {-1234567, "-1,234,567"}, {0.125, "0.125"}, {1000, "1,000"},
-        {999.9996, "1,000"},   {12.3456, "12.346"}, {1e20, "100,000,000,000,000,000,000"},
+        {200, "200"},
+        {1234.5, "1,234.5"},
+        {0, "0"},
+        {0.0004, "0"},
+        {-0.0004, "0"},
+        {-1234567, "-1,234,567"},
+        {0.125, "0.125"},
+        {1000, "1,000"},
+        {999.9996, "1,000"},
+        {12.3456, "12.346"},
+        {1e20, "100,000,000,000,000,000,000"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(FormatGroupedLabel(value, ".", ","), text) << value;
@@ -49,14 +57,10 @@ TEST(AxisScale, SmallestOneTwoFiveStepThatKeepsLabelsApart)
     };
     const TCase cases[] = {
         // 200 K over 460 pixels, labels 24 pixels wide: 10 K would be 23 pixels apart.
-        {200, 400, 460, 24, 20, {200, 220, 240}},
-        {200, 400, 460, 20, 10, {200, 210, 220}},
-        {200, 400, 460, 40, 20, {200, 220}},
-        {200, 400, 460, 50, 50, {200, 250, 300}},
-        {0, 0.1258, 170, 14, 0.02, {0, 0.02, 0.04}},
-        {1.1e-5, 0.1258, 170, 14, 0.02, {0.02, 0.04}},
-        {-3, 7, 100, 5, 1, {-3, -2, -1, 0}},
-        {250.5, 250.9, 400, 20, 0.05, {250.5, 250.55}},
+        {200, 400, 460, 24, 20, {200, 220, 240}},    {200, 400, 460, 20, 10, {200, 210, 220}},
+        {200, 400, 460, 40, 20, {200, 220}},         {200, 400, 460, 50, 50, {200, 250, 300}},
+        {0, 0.1258, 170, 14, 0.02, {0, 0.02, 0.04}}, {1.1e-5, 0.1258, 170, 14, 0.02, {0.02, 0.04}},
+        {-3, 7, 100, 5, 1, {-3, -2, -1, 0}},         {250.5, 250.9, 400, 20, 0.05, {250.5, 250.55}},
     };
     for (const TCase& c : cases) {
         const TAxisLabels labels = Labels(c.min, c.max, c.pixels, c.size);
@@ -111,7 +115,7 @@ TEST(ChartLook, PlotAreaInsetsAndTitle)
 {
     const TChartMetrics m{537, 250, 60, 14};
     TChartLayout layout = VerticalLayout(m);
-    EXPECT_EQ(layout.title.top, 10);     // 4% of 250
+    EXPECT_EQ(layout.title.top, 10); // 4% of 250
     EXPECT_EQ(layout.plot.top, 10 + 14 + 5);
     EXPECT_EQ(layout.plot.right, 537 - 16); // 3% of 537
     EXPECT_EQ(layout.plot.bottom, 250 - 10 - 14 - 14 - 2 - 4);

@@ -12,10 +12,7 @@ namespace {
 
 const double kE = 0.8 * kElementaryCharge; // the stored default, J
 
-double F(double E, double To, double h, double T)
-{
-    return TEscapeIntegral(E, To, h).At(T).F;
-}
+double F(double E, double To, double h, double T) { return TEscapeIntegral(E, To, h).At(T).F; }
 
 TEST(ExponentialIntegral, MatchesKnownValues)
 {
@@ -64,10 +61,7 @@ TEST(EscapeIntegral, CoversExactlyToUpToT)
     EXPECT_DOUBLE_EQ(F(kE, 300, 0, 310), 10 * (fTo + f310) / 2);
 }
 
-TEST(EscapeIntegral, NegativeWidthTurnsTheSign)
-{
-    EXPECT_EQ(F(kE, 200, -4, 321), -F(kE, 200, 4, 321));
-}
+TEST(EscapeIntegral, NegativeWidthTurnsTheSign) { EXPECT_EQ(F(kE, 200, -4, 321), -F(kE, 200, 4, 321)); }
 
 TEST(EscapeIntegral, FailsAtZeroKelvin)
 {

@@ -26,7 +26,9 @@ TEST(NumberReading, Table)
         {"-0.8", ".", TResult::Value, -0.8},
         {"0.8", ".", TResult::Value, 0.8},
         {"1,5", ",", TResult::Value, 1.5},
-        {"1\xD9\xAB" "5", "\xD9\xAB", TResult::Value, 1.5},
+        {"1\xD9\xAB"
+         "5",
+         "\xD9\xAB", TResult::Value, 1.5},
         {".", ".", TResult::Value, 0},
         {",", ",", TResult::Value, 0},
         {".e5", ".", TResult::Value, 0},
@@ -53,8 +55,10 @@ TEST(NumberReading, Table)
         {"   ", ".", TResult::Convert, 0},
         {"\t1", ".", TResult::Convert, 0},
         {"1\t", ".", TResult::Convert, 0},
-        {"\xE3\x80\x80" "1", ".", TResult::Convert, 0},  // ideographic space
-        {"\xEF\xBC\x91", ".", TResult::Convert, 0},      // full-width 1
+        {"\xE3\x80\x80"
+         "1",
+         ".", TResult::Convert, 0},                 // ideographic space
+        {"\xEF\xBC\x91", ".", TResult::Convert, 0}, // full-width 1
         {"1,5", ".", TResult::Convert, 0},
         {"1.5", ",", TResult::Convert, 0},
         {"1.2.3", ".", TResult::Convert, 0},

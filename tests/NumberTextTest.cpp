@@ -34,7 +34,9 @@ TEST(NumberText, Table)
         {-2.5, ".", "-2.5"},
         {123.456, ",", "123,456"},
         {1.5e-11, ",", "1,5E-11"},
-        {2.5, "\xD9\xAB", "2\xD9\xAB" "5"}, // Arabic decimal separator
+        {2.5, "\xD9\xAB",
+         "2\xD9\xAB"
+         "5"}, // Arabic decimal separator
         {0, ".", "0"},
         {-0.0, ".", "0"},
         {kInf, ".", "INF"},

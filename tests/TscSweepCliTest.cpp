@@ -64,8 +64,7 @@ TEST(TscSweepCli, CsvKeepsTheFullStopLogUsesTheLocaleSeparator)
     ASSERT_NE(current.find('.'), std::string::npos);
     current[current.find('.')] = ',';
 
-    const std::vector<std::string> log =
-        Lines(Cli({"--format", "log", "--To", "200,5", "--Tend", "201"}, ",").out);
+    const std::vector<std::string> log = Lines(Cli({"--format", "log", "--To", "200,5", "--Tend", "201"}, ",").out);
     EXPECT_EQ(log, (std::vector<std::string>{current, "200,5"}));
 }
 
@@ -110,8 +109,8 @@ TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
 {
     const TCliResult r = Cli({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* text : {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n",
-                             "--S", "mm^2", "--format csv", "--format log"})
+    for (const char* text : {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n", "--S",
+                             "mm^2", "--format csv", "--format log"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

@@ -138,10 +138,18 @@ TEST_P(TscSweepFailure, RaisedAtItsPointAfterEarlierSamples)
     std::size_t handed = 0;
     const auto run = [&] { RunTscSweep(c.parameters, [&](const TTscSample&, const TTscPeak&) { ++handed; }); };
     switch (c.failure) {
-    case TFailure::ZeroDivide: EXPECT_THROW(run(), EZeroDivide); break;
-    case TFailure::Invalid: EXPECT_THROW(run(), EInvalidOp); break;
-    case TFailure::Overflow: EXPECT_THROW(run(), EOverflow); break;
-    case TFailure::Limit: EXPECT_THROW(run(), ESweepLimit); break;
+    case TFailure::ZeroDivide:
+        EXPECT_THROW(run(), EZeroDivide);
+        break;
+    case TFailure::Invalid:
+        EXPECT_THROW(run(), EInvalidOp);
+        break;
+    case TFailure::Overflow:
+        EXPECT_THROW(run(), EOverflow);
+        break;
+    case TFailure::Limit:
+        EXPECT_THROW(run(), ESweepLimit);
+        break;
     }
     EXPECT_EQ(handed, c.samplesBefore);
 }

@@ -138,8 +138,7 @@ TEST(ClearCommand, EmptiesTheOutputsInOrder)
 {
     TRecordingWindow window;
     ClearCommand(window);
-    EXPECT_EQ(window.operations,
-              (std::vector<std::string>{"Edit9 = ", "Edit10 = ", "log = ", "clear chart"}));
+    EXPECT_EQ(window.operations, (std::vector<std::string>{"Edit9 = ", "Edit10 = ", "log = ", "clear chart"}));
 }
 
 TEST(ExitCommand, ClosesTheWindow)

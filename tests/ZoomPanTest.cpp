@@ -16,9 +16,12 @@ TEST(ZoomPan, ReleaseDirectionAndThreshold)
         bool zooms;
     };
     const TCase cases[] = {
-        {"right and down", 100, 50, true},   {"exactly 16 across", 16, 50, false},
-        {"exactly 16 down", 100, 16, false}, {"17 and 17", 17, 17, true},
-        {"tiny", 3, 2, false},               {"left and down", -100, 50, false},
+        {"right and down", 100, 50, true},
+        {"exactly 16 across", 16, 50, false},
+        {"exactly 16 down", 100, 16, false},
+        {"17 and 17", 17, 17, true},
+        {"tiny", 3, 2, false},
+        {"left and down", -100, 50, false},
     };
     for (const TCase& c : cases) {
         TZoomPan zoom;
@@ -35,7 +38,7 @@ TEST(ZoomPan, ReleaseDirectionAndThreshold)
 TEST(ZoomPan, ZoomTakesTheRectangleInSevenThirdStepsThenTheTarget)
 {
     TZoomPan zoom;
-    zoom.LeftPress(200, 100, kPlot); // x = 250 K, y = 0.75 nA
+    zoom.LeftPress(200, 100, kPlot);                              // x = 250 K, y = 0.75 nA
     const auto frames = zoom.LeftRelease(300, 200, kPlot, kAuto); // x = 300 K, y = 0.25 nA
     const TLimits target{250, 300, 0.25, 0.75};
     ASSERT_EQ(frames.size(), 8u);

@@ -89,7 +89,7 @@ void TForm1::ApplyFontsAndColours()
     // Edits and the log take the system's tooltip background colour.
     const QColor infoBk = QApplication::palette().color(QPalette::ToolTipBase);
     for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
-                                                     Edit10, Memo1}) {
+                                                      Edit10, Memo1}) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::Base, infoBk);
         w->setPalette(palette);

@@ -80,8 +80,8 @@ TEST_F(FormTest, RightDragPans)
     const TLimits before = chart->ShownLimits();
     const QPoint from = At(plot.left + 100, plot.top + 50);
     QTest::mousePress(chart, Qt::RightButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(40, 0), chart->mapToGlobal(from + QPoint(40, 0)),
-                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(40, 0), chart->mapToGlobal(from + QPoint(40, 0)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &move);
     QTest::mouseRelease(chart, Qt::RightButton, {}, from + QPoint(40, 0));
     ASSERT_TRUE(chart->Zoomed());

@@ -31,8 +31,7 @@ TEST_F(FormTest, StartsWithTheStoredDefaults)
     EXPECT_TRUE(form->Edit10->text().isEmpty());
     EXPECT_EQ(LogLines(), 0);
     EXPECT_EQ(Points(), 0u);
-    EXPECT_EQ(form->windowTitle(),
-              QStringLiteral("TSC（Thermally　Stimulated　Current　Technique）　　Version 1"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("TSC（Thermally　Stimulated　Current　Technique）　　Version 1"));
     EXPECT_EQ(QApplication::focusWidget(), form->Memo1);
 }
 
@@ -43,11 +42,9 @@ TEST_F(FormTest, ControlsStandWhereTheLayoutPutsThem)
         QRect rect;
     };
     const TPlace places[] = {
-        {form->Memo1, {456, 40, 305, 257}},   {form->Button1, {48, 296, 81, 33}},
-        {form->Button2, {192, 296, 83, 33}},  {form->Button3, {336, 296, 81, 33}},
-        {form->Edit1, {40, 40, 121, 21}},     {form->Edit5, {40, 264, 121, 21}},
-        {form->Edit6, {264, 40, 121, 21}},    {form->Edit10, {264, 264, 121, 21}},
-        {form->Chart1, {16, 344, 537, 250}},
+        {form->Memo1, {456, 40, 305, 257}},  {form->Button1, {48, 296, 81, 33}},  {form->Button2, {192, 296, 83, 33}},
+        {form->Button3, {336, 296, 81, 33}}, {form->Edit1, {40, 40, 121, 21}},    {form->Edit5, {40, 264, 121, 21}},
+        {form->Edit6, {264, 40, 121, 21}},   {form->Edit10, {264, 264, 121, 21}}, {form->Chart1, {16, 344, 537, 250}},
     };
     for (const TPlace& p : places)
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.widget->objectName().toStdString();
@@ -206,7 +203,8 @@ TEST_F(FormTest, FontsCoverEveryCaptionAtTheirHeights)
         const QString text = w->property("text").toString();
         const QFontMetrics metrics(w->font());
         for (char32_t c : text.toUcs4())
-            EXPECT_TRUE(metrics.inFontUcs4(c)) << w->objectName().toStdString() << " U+" << std::hex << static_cast<unsigned>(c);
+            EXPECT_TRUE(metrics.inFontUcs4(c))
+                << w->objectName().toStdString() << " U+" << std::hex << static_cast<unsigned>(c);
     }
     const QFontMetrics title(form->font());
     for (char32_t c : form->windowTitle().toUcs4())

@@ -82,9 +82,7 @@ TChart::TScene TChart::ComputeScene() const
     const std::string decimal = LocaleDecimalSeparator();
     const std::string thousands = ThousandsSeparator(decimal);
     const auto leftText = [&](double v) { return QString::fromStdString(FormatScientificLabel(v, decimal)); };
-    const auto bottomText = [&](double v) {
-        return QString::fromStdString(FormatGroupedLabel(v, decimal, thousands));
-    };
+    const auto bottomText = [&](double v) { return QString::fromStdString(FormatGroupedLabel(v, decimal, thousands)); };
 
     const TAxisRange yRange{scene.shown.ymin, scene.shown.ymax, scene.empty};
     scene.left = AxisLabelValues(yRange, scene.layout.plot.Height(), [&](double) { return m.textHeight; });
@@ -207,16 +205,16 @@ void TChart::paintEvent(QPaintEvent*)
     for (const auto& series : series_) {
         for (const auto& whole :
              DecimatedPolylines(series->Points(), shownRanges, plot.left, plot.right, plot.bottom, plot.top))
-        for (const auto& line : ClipPolyline(whole, cut)) {
-            QPolygonF polygon;
-            polygon.reserve(static_cast<qsizetype>(line.size()));
-            for (const TPixelPoint& p : line)
-                polygon << QPointF(p.x, p.y);
-            if (polygon.size() == 1)
-                painter.drawPoint(polygon.front());
-            else
-                painter.drawPolyline(polygon);
-        }
+            for (const auto& line : ClipPolyline(whole, cut)) {
+                QPolygonF polygon;
+                polygon.reserve(static_cast<qsizetype>(line.size()));
+                for (const TPixelPoint& p : line)
+                    polygon << QPointF(p.x, p.y);
+                if (polygon.size() == 1)
+                    painter.drawPoint(polygon.front());
+                else
+                    painter.drawPolyline(polygon);
+            }
     }
     painter.setClipping(false);
 

@@ -31,8 +31,8 @@ TChartLayout VerticalLayout(const TChartMetrics& m)
 void CompleteLayout(TChartLayout& layout, const TChartMetrics& m, double widestLeftLabel)
 {
     // The turned axis title, a gap, the labels, a gap, the ticks.
-    layout.plot.left = std::round(std::round(m.width * 0.03) + m.textHeight + kLabelGap + widestLeftLabel +
-                                  kLabelGap + kTickLength);
+    layout.plot.left =
+        std::round(std::round(m.width * 0.03) + m.textHeight + kLabelGap + widestLeftLabel + kLabelGap + kTickLength);
     const double titleLeft = std::round(layout.plot.left + (layout.plot.Width() - m.titleWidth) / 2);
     layout.title.left = titleLeft;
     layout.title.right = titleLeft + m.titleWidth;

@@ -23,9 +23,9 @@ inline constexpr int kAxisLineWidth = 5;
 inline constexpr int kLeftTickWidth = 3;
 inline constexpr int kTickLength = 4;
 inline constexpr int kMinorTickLength = 2;
-inline constexpr int kLabelGap = 2;       // between a tick and its label
-inline constexpr int kTitleGap = 5;       // between the title box and the plot
-inline constexpr int kFontPixels = 12;    // labels, axis titles and the title
+inline constexpr int kLabelGap = 2;    // between a tick and its label
+inline constexpr int kTitleGap = 5;    // between the title box and the plot
+inline constexpr int kFontPixels = 12; // labels, axis titles and the title
 
 // The background gradient at pixel (x, y) of a width x height control: from
 // kGradientEnd at the bottom-left corner towards kGradientStart by the larger

@@ -46,8 +46,8 @@ TDataRanges FiniteRanges(const std::vector<TChartPoint>& points)
 }
 
 std::vector<std::vector<TPixelPoint>> DecimatedPolylines(const std::vector<TChartPoint>& points,
-                                                         const TDataRanges& ranges, double left,
-                                                         double right, double bottom, double top)
+                                                         const TDataRanges& ranges, double left, double right,
+                                                         double bottom, double top)
 {
     std::vector<std::vector<TPixelPoint>> lines;
     std::vector<TPixelPoint>* line = nullptr;
@@ -131,8 +131,7 @@ std::vector<double> Multiples(double min, double max, double step)
 
 } // namespace
 
-TAxisLabels AxisLabelValues(const TAxisRange& range, double pixelLength,
-                            const std::function<double(double)>& labelSize)
+TAxisLabels AxisLabelValues(const TAxisRange& range, double pixelLength, const std::function<double(double)>& labelSize)
 {
     if (range.empty)
         return {{0.0}, 0};

@@ -50,8 +50,8 @@ struct TPixelPoint {
     double y;
 };
 std::vector<std::vector<TPixelPoint>> DecimatedPolylines(const std::vector<TChartPoint>& points,
-                                                         const TDataRanges& ranges, double left,
-                                                         double right, double bottom, double top);
+                                                         const TDataRanges& ranges, double left, double right,
+                                                         double bottom, double top);
 
 // The parts of a polyline inside `rect`, cut exactly at its edges, so that
 // no far-off pixel coordinate (a deep zoom) reaches the painter.
