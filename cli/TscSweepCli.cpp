@@ -142,7 +142,8 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
     } catch (const Exception& e) {
         lines.Flush();
         std::fflush(out);
-        std::fprintf(err, "%s\n", ExceptionReportText(e.what()).c_str());
+        const std::string report = ExceptionReportText(e.Message()) + '\n';
+        std::fwrite(report.data(), 1, report.size(), err);
         return 1;
     }
 }

@@ -1,13 +1,20 @@
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 // Every failure of a run is an exception carrying the text the user sees.
-// Messages are UTF-8.
-class Exception : public std::runtime_error {
+// Messages are UTF-8 and are kept whole: Message() holds any byte, what()
+// stops at the first NUL.
+class Exception : public std::exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
 };
 
 // The three floating-point failures that a trapping FPU would report.

@@ -52,8 +52,13 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
     double rate = 0; // Vt / B in 1/K, formed with the first current
     bool haveRate = false;
 
+    // T is stepped by double addition, never rounded: a fractional To gives
+    // To + 1, To + 2, ...; CheckRunEnds has made sure that T + 1 > T.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
     for (double T = p.To; T <= p.Tend; T += 1) {
-        const auto [F, escape] = integral.At(T);
+        const TEscapeIntegral::TTerms terms = integral.At(T);
+        const double F = terms.F;
+        const double escape = terms.escape;
         if (!haveRate) [[unlikely]] {
             rate = Div(p.Vt, p.B);
             haveRate = true;

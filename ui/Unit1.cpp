@@ -16,6 +16,7 @@
 #include "Form1Operations.h"
 #include "LocaleSeparator.h"
 #include "WindowCommands.h"
+#include "TscErrors.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
@@ -127,8 +128,10 @@ void TForm1::Button1Click()
         TForm1Operations operations(*this);
         try {
             CalculateCommand(operations, LocaleDecimalSeparator(), kMaxWindowSamples);
+        } catch (const Exception& e) {
+            failure = e.Message();
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = e.what(); // out of memory, for one
         }
     } // the samples before a failure are on screen before the report
     QApplication::restoreOverrideCursor();

@@ -33,9 +33,10 @@ std::string FormatGroupedLabel(double value, std::string_view decimal, std::stri
 {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    std::string buf(400, '\0');
-    const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 3).ptr;
-    std::string text(buf.data(), end);
+    // Fixed notation of a double has at most 309 integer digits.
+    std::string text(400, '\0');
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 3).ptr;
+    text.resize(static_cast<std::size_t>(end - text.data()));
     bool negative = false;
     if (text.front() == '-') {
         negative = true;

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Static checks: clang-format, clang-tidy and cppcheck over the program's code,
+# each with zero findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'cli/*.cpp' 'ui/*.cpp' 'ui/chart/*.cpp')
+all=$(git ls-files '*.cpp' '*.h')
+
+echo "clang-format"
+clang-format --dry-run --Werror $all
+
+echo "cppcheck"
+cppcheck --enable=warning,performance,portability --std=c++20 --library=qt --inline-suppr \
+  --error-exitcode=1 --quiet -I model -I commands -I cli -I ui -I ui/chart model commands cli ui
+
+echo "clang-tidy"
+# The compile commands of a configured build (with Qt's generated headers).
+cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build --target tsc_ui_autogen >/dev/null
+echo "$sources" | xargs -P"$(nproc)" -n4 clang-tidy -p build --quiet
