@@ -65,6 +65,28 @@ BENCHMARK(BM_Calculate1e5)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_CalculateAtTheLimit(benchmark::State& state) { CalculateInForm(state, "1", "2000000"); }
 BENCHMARK(BM_CalculateAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 1,000 Calculate/Clear cycles with the defaults: time, and how much the
+// resident set grew from the first hundred cycles to the end.
+void BM_CalculateClearCycles(benchmark::State& state)
+{
+    TForm1 form;
+    form.show();
+    double growth = 0;
+    for (auto _ : state) {
+        double afterWarmUp = 0;
+        for (int i = 0; i < 1000; ++i) {
+            form.Button1->click();
+            form.Button2->click();
+            QApplication::processEvents();
+            if (i == 99)
+                afterWarmUp = ResidentMb();
+        }
+        growth = ResidentMb() - afterWarmUp;
+    }
+    state.counters["rss_growth_kB"] = growth * 1024;
+}
+BENCHMARK(BM_CalculateClearCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // One redraw of a 537 x 250 chart holding state.range(0) points.
 void BM_ChartRedraw(benchmark::State& state)
 {

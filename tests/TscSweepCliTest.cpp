@@ -92,6 +92,49 @@ TEST(TscSweepCli, FailuresOfTheRun)
     }
 }
 
+// Every kind of bad option value, under either separator: its exit status,
+// its exact report, and no output after a failure.
+TEST(TscSweepCli, BadValues)
+{
+    const std::string megabyte = std::string(1 << 20, '9') + "x";
+    const std::string notNumber = "' は浮動小数点数ではありません.\n";
+    struct TCase {
+        std::string option, text;
+        const char* separator;
+        int status;
+        std::string err; // for status 0, the start of the peak line
+    };
+    const TCase cases[] = {
+        {"--Et", "", ".", 1, "'" + notNumber},
+        {"--Et", "   ", ".", 1, "'   " + notNumber},
+        {"--Et", "\t0.8", ".", 1, "'\t0.8" + notNumber},
+        {"--Et", "\xEF\xBC\x90.8", ".", 1, "'\xEF\xBC\x90.8" + notNumber},
+        {"--Et", "1,5", ".", 1, "'1,5" + notNumber},
+        {"--Et", "1.5", ",", 1, "'1.5" + notNumber},
+        {"--Et", "\xFF\xFE", ".", 1, "'\xFF\xFE" + notNumber},
+        {"--Et", "1e5000", ".", 1, "'1e5000" + notNumber},
+        {"--Nt", "1e400", ".", 1, "浮動小数点数のオーバーフロー.\n"},
+        {"--Et", megabyte, ".", 1, "'" + megabyte + notNumber},
+        {"--Et", ".", ".", 0, "Imax "},
+        {"--Et", ",", ",", 0, "Imax "},
+        {"--Et", "1e", ".", 0, "Imax "},
+        {"--Et", "1e+", ".", 0, "Imax "},
+        {"--Et", "-1e-400", ".", 0, "Imax "},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult r = Cli({c.option, c.text}, c.separator);
+        const std::string shown = c.text.size() > 20 ? c.text.substr(0, 20) + "..." : c.text;
+        EXPECT_EQ(r.status, c.status) << shown;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << shown;
+            EXPECT_EQ(Lines(r.out).size(), 202u) << shown;
+        } else {
+            EXPECT_TRUE(r.err == c.err) << shown << ": " << r.err.substr(0, 80);
+            EXPECT_TRUE(r.out.empty()) << shown;
+        }
+    }
+}
+
 TEST(TscSweepCli, BadCommandLines)
 {
     const std::vector<std::string> cases[] = {

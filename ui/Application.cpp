@@ -36,9 +36,19 @@ QString ApplicationTitle(const QString& programPath)
     return name;
 }
 
+QString ElideMiddle(const QString& text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const qsizetype half = (maxLength - 1) / 2;
+    return text.left(half) + QChar(0x2026) + text.right(half);
+}
+
 void ShowExceptionReport(QWidget* parent, std::string_view message)
 {
-    const QString text = QString::fromStdString(ExceptionReportText(message));
+    // A pasted megabyte would make a box larger than the screen: its middle
+    // is left out (the message itself stays whole).
+    const QString text = ElideMiddle(QString::fromStdString(ExceptionReportText(message)), kReportLength);
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -24,6 +24,10 @@ QFont WindowFont(const QString& family, int pixelHeight);
 // character after the first in lower case.
 QString ApplicationTitle(const QString& programPath);
 
+// Texts longer than maxLength lose their middle to an ellipsis.
+QString ElideMiddle(const QString& text, qsizetype maxLength);
+inline constexpr qsizetype kReportLength = 1000;
+
 // The standard exception report: a modal critical box titled with the
 // application title, the message (with its full stop), one OK button.
 void ShowExceptionReport(QWidget* parent, std::string_view message);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -95,6 +96,9 @@ void TForm1::ApplyFontsAndColours()
         palette.setColor(QPalette::Base, infoBk);
         w->setPalette(palette);
     }
+    // Fields take any length of text, as the form's own edits do.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10})
+        edit->setMaxLength(std::numeric_limits<int>::max());
     // Single-line edits are as tall as the font's pixel height plus 8.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10})
         edit->setFixedHeight(edit->font().pixelSize() + 8);
