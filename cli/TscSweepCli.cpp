@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "NumberText.h"
+#include "Summary.h"
 #include "TscSweep.h"
 #include "WindowCommands.h"
 
@@ -28,8 +29,10 @@ constexpr std::array<TOption, 8> kOptions{{
     {"--S", 1, "cross-sectional area, mm^2"},
 }};
 
-constexpr const char* kUsage = "usage: tsc-sweep [--Et X] [--Vt X] [--Nt X] [--To X] [--Tend X] "
-                               "[--B X] [--n X] [--S X] [--format csv|log] [--help]\n";
+constexpr const char* kUsage =
+    "usage: tsc-sweep [--Et X] [--Vt X] [--Nt X] [--To X] [--Tend X] "
+    "[--B X] [--n X] [--S X]\n"
+    "                 [--format csv|log | --summary] [--integral trapezoid|exact] [--help]\n";
 
 void PrintHelp(std::FILE* out)
 {
@@ -45,6 +48,16 @@ void PrintHelp(std::FILE* out)
                "                with '.' as decimal separator whatever the locale (default)\n"
                "  --format log  the window's log lines: current (nA), then temperature (K),\n"
                "                with the locale's decimal separator\n"
+               "  --summary     instead of the samples, the peak analysis as 'name value unit'\n"
+               "                lines: Imax (nA), Tmax (K), Tm (K) the root of the first-order\n"
+               "                peak condition B E / (k Tm^2) = Vt exp(-E / (k Tm)) and Tm_in_range\n"
+               "                (yes or no), T1 and T2 (K) where the current crosses half of\n"
+               "                Imax and FWHM = T2 - T1 (K) when it does on both sides,\n"
+               "                charge_released (nC), the integral of I dT / B over the\n"
+               "                samples, and charge_model (nC), q A N (1 - exp(-(Vt/B) F))\n"
+               "  --integral trapezoid  F(T) by the trapezoid rule with precision n (default)\n"
+               "  --integral exact      F(T) in closed form through the exponential integral\n"
+               "                E2 (needs To > 0 and Et >= 0; n is not used)\n"
                "  --help        this text\n\n"
                "After the samples, one line on standard error gives the peak Imax (nA) and\n"
                "Tmax (K).  Exit status: 0 done; 1 a failure of the run, reported on\n"
@@ -89,6 +102,8 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
 {
     std::array<const std::string*, kOptions.size()> texts{};
     const std::string* format = nullptr;
+    const std::string* integralText = nullptr;
+    bool summary = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -96,12 +111,20 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
             PrintHelp(out);
             return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
         }
+        if (arg == "--summary") {
+            if (summary)
+                return UsageError(err, "option '--summary' given twice");
+            summary = true;
+            continue;
+        }
         const std::string** slot = nullptr;
         for (std::size_t k = 0; k < kOptions.size(); ++k)
             if (arg == kOptions[k].name)
                 slot = &texts[k];
         if (arg == "--format")
             slot = &format;
+        if (arg == "--integral")
+            slot = &integralText;
         if (slot == nullptr)
             return UsageError(err, "unknown option '" + arg + "'");
         if (*slot != nullptr)
@@ -113,6 +136,12 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
     const bool csv = format == nullptr || *format == "csv";
     if (!csv && *format != "log")
         return UsageError(err, "--format takes csv or log, not '" + *format + "'");
+    if (summary && format != nullptr)
+        return UsageError(err, "--summary writes no samples: --format does not go with it");
+    const bool exact = integralText != nullptr && *integralText == "exact";
+    if (integralText != nullptr && !exact && *integralText != "trapezoid")
+        return UsageError(err, "--integral takes trapezoid or exact, not '" + *integralText + "'");
+    const TTscIntegral integral = exact ? TTscIntegral::Exact : TTscIntegral::Trapezoid;
 
     TBufferedOut lines(out);
     try {
@@ -121,16 +150,25 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
             v[k] = texts[k] != nullptr ? ReadNumber(*texts[k], separator) : kOptions[k].defaultValue;
         const TTscParameters parameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 
-        if (csv)
+        if (csv && !summary)
             lines.Line("T,I");
-        const TTscPeak peak = RunTscSweep(parameters, [&](const TTscSample& s, const TTscPeak&) {
-            if (csv) {
-                lines.Line(FormatNumber(s.T, ".") + ',' + FormatNumber(s.I, "."));
-            } else {
-                lines.Line(FormatNumber(s.I, separator));
-                lines.Line(FormatNumber(s.T, separator));
-            }
-        });
+        std::vector<TTscSample> samples; // kept for the summary only
+        const TTscPeak peak = RunTscSweep(
+            parameters,
+            [&](const TTscSample& s, const TTscPeak&) {
+                if (summary) {
+                    samples.push_back(s);
+                } else if (csv) {
+                    lines.Line(FormatNumber(s.T, ".") + ',' + FormatNumber(s.I, "."));
+                } else {
+                    lines.Line(FormatNumber(s.I, separator));
+                    lines.Line(FormatNumber(s.T, separator));
+                }
+            },
+            integral);
+        if (summary)
+            for (const std::string& line : SummaryLines(parameters, integral, samples, peak))
+                lines.Line(line);
         lines.Flush();
         if (std::fflush(out) != 0 || std::ferror(out)) {
             std::fprintf(err, "tsc-sweep: writing the samples failed: %s\n", std::strerror(errno));

@@ -4,6 +4,7 @@
 
 #include "CheckedMath.h"
 #include "EscapeIntegral.h"
+#include "ExponentialIntegral.h"
 #include "TscErrors.h"
 
 using checked::Div;
@@ -15,14 +16,19 @@ namespace {
 // exp(x) rounds to 0 for every x below this (exp(-745.2) < 2^-1075).
 constexpr double kExpUnderflow = -745.2;
 
-// Refuses, before any sample, a run that a literal loop could never finish.
-void CheckRunEnds(const TTscParameters& p, double h)
+// Refuse, before any sample, a run that a literal loop could never finish:
+// temperatures where T + 1 == T, and integrals of unbounded slices.
+void CheckTemperatures(const TTscParameters& p)
+{
+    if (p.To <= p.Tend && (p.To < -kLargestSteppedTemperature || p.Tend >= kLargestSteppedTemperature))
+        throw ESweepLimit("温度の範囲が大きすぎます: 1 K 刻みで進める温度は絶対値 "
+                          "9007199254740992 K (2^53) 未満でなければなりません");
+}
+
+void CheckSlices(const TTscParameters& p, double h)
 {
     if (!(p.To <= p.Tend))
         return; // no sample at all
-    if (p.To < -kLargestSteppedTemperature || p.Tend >= kLargestSteppedTemperature)
-        throw ESweepLimit("温度の範囲が大きすぎます: 1 K 刻みで進める温度は絶対値 "
-                          "9007199254740992 K (2^53) 未満でなければなりません");
     const double span = std::floor(p.Tend - p.To);
     if (span > 0 && span / std::fabs(h) > kMaxSlicesPerRun)
         throw ESweepLimit("積分精度 n が大きすぎます: 積分の刻みは 1 回の計算で "
@@ -38,25 +44,21 @@ double TscSampleCount(const TTscParameters& p)
     return std::floor(p.Tend - p.To) + 1;
 }
 
-TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
-{
-    const double E = Mul(p.Et, kElementaryCharge);
-    const double N = Mul(p.Nt, 1e4);
-    const double A = Mul(p.S, 1e-6);
-    const double I0 = Mul(Mul(Mul(kElementaryCharge, A), N), p.Vt);
-    const double h = Div(Sub(p.Tend, p.To), p.n);
-    CheckRunEnds(p, h);
+namespace {
 
+// The samples of a run, given how the integral term and E / (k T) are formed
+// at each temperature (termsAt, called with rising T).
+template <class TermsAt> TTscPeak Sweep(const TTscParameters& p, double I0, const TTscSink& sink, TermsAt termsAt)
+{
     TTscPeak peak;
-    TEscapeIntegral integral(E, p.To, h);
     double rate = 0; // Vt / B in 1/K, formed with the first current
     bool haveRate = false;
 
     // T is stepped by double addition, never rounded: a fractional To gives
-    // To + 1, To + 2, ...; CheckRunEnds has made sure that T + 1 > T.
+    // To + 1, To + 2, ...; CheckTemperatures has made sure that T + 1 > T.
     // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
     for (double T = p.To; T <= p.Tend; T += 1) {
-        const TEscapeIntegral::TTerms terms = integral.At(T);
+        const TEscapeIntegral::TTerms terms = termsAt(T);
         const double F = terms.F;
         const double escape = terms.escape;
         if (!haveRate) [[unlikely]] {
@@ -82,4 +84,38 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
         sink(TTscSample{T, I}, peak);
     }
     return peak;
+}
+
+} // namespace
+
+TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
+{
+    return RunTscSweep(p, sink, TTscIntegral::Trapezoid);
+}
+
+TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral integralMode)
+{
+    const double E = Mul(p.Et, kElementaryCharge);
+    const double N = Mul(p.Nt, 1e4);
+    const double A = Mul(p.S, 1e-6);
+    const double I0 = Mul(Mul(Mul(kElementaryCharge, A), N), p.Vt);
+
+    if (integralMode == TTscIntegral::Trapezoid) {
+        const double h = Div(Sub(p.Tend, p.To), p.n);
+        CheckTemperatures(p);
+        CheckSlices(p, h);
+        TEscapeIntegral integral(E, p.To, h);
+        return Sweep(p, I0, sink, [&](double T) { return integral.At(T); });
+    }
+
+    // The closed form needs no slices, hence no n.
+    CheckTemperatures(p);
+    const double a = Div(E, kBoltzmann); // K
+    if (p.To <= p.Tend && !(p.To > 0 && a >= 0))
+        throw Exception("厳密積分は To > 0 K かつ Et >= 0 でのみ計算できます "
+                        "(the exact integral needs To > 0 K and Et >= 0)");
+    const double gTo = ScaledE2(a / p.To);
+    return Sweep(p, I0, sink, [&](double T) {
+        return TEscapeIntegral::TTerms{ExactEscapeIntegral(a, p.To, T, gTo), TEscapeIntegral::Escape(E, T)};
+    });
 }

@@ -49,6 +49,12 @@ inline constexpr double kMaxSlicesPerRun = 1e8;
 // ESweepLimit before any sample for a run that could not end.
 TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink);
 
+// How the integral term F(T) is formed: the trapezoid rule with precision n
+// (the window's way), or the closed form through the exponential integral E2
+// (needs To > 0 and Et >= 0, ignores n).
+enum class TTscIntegral { Trapezoid, Exact };
+TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink, TTscIntegral integral);
+
 // Number of samples a run produces (0 when To > Tend); for runs within the
 // temperature limit.
 double TscSampleCount(const TTscParameters& parameters);

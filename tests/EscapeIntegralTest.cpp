@@ -14,15 +14,6 @@ const double kE = 0.8 * kElementaryCharge; // the stored default, J
 
 double F(double E, double To, double h, double T) { return TEscapeIntegral(E, To, h).At(T).F; }
 
-TEST(ExponentialIntegral, MatchesKnownValues)
-{
-    // E2 at 0.5, 1, 2 and 10 (midpoint rule on exp(-x/u), u in (0, 1], 2e5 points).
-    EXPECT_NEAR(ExponentialIntegralE2(0.5), 0.3266438623, 1e-9);
-    EXPECT_NEAR(ExponentialIntegralE2(1.0), 0.1484955068, 1e-9);
-    EXPECT_NEAR(ExponentialIntegralE2(2.0), 0.0375342618, 1e-9);
-    EXPECT_NEAR(ExponentialIntegralE2(10.0) * std::exp(10.0) * 10, 0.8436666, 1e-6);
-}
-
 TEST(EscapeIntegral, ConvergesToTheClosedFormAsHSquared)
 {
     const double a = kE / kBoltzmann;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -148,6 +149,40 @@ TEST(TscSweepCli, BadCommandLines)
     }
 }
 
+TEST(TscSweepCli, SummaryLinesAScriptCanRead)
+{
+    for (const char* integral : {"trapezoid", "exact"}) {
+        const TCliResult r = Cli({"--summary", "--Et", "0.5", "--integral", integral});
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> names;
+        for (const std::string& line : Lines(r.out)) {
+            const std::size_t first = line.find(' '), last = line.rfind(' ');
+            ASSERT_NE(first, last) << line;
+            names.push_back(line.substr(0, first));
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Imax", "Tmax", "Tm", "Tm_in_range", "T1", "T2", "FWHM",
+                                                   "charge_released", "charge_model"}));
+        EXPECT_EQ(Lines(r.out)[3], "Tm_in_range yes -");
+    }
+    // A curve that only rises: no upper half-maximum, the peak condition's
+    // root beyond the run.
+    const std::vector<std::string> rising = Lines(Cli({"--summary"}).out);
+    EXPECT_NE(std::find(rising.begin(), rising.end(), "Tm_in_range no -"), rising.end());
+    EXPECT_EQ(std::count_if(rising.begin(), rising.end(), [](const std::string& l) { return l.rfind("T2 ", 0) == 0; }),
+              0);
+}
+
+TEST(TscSweepCli, SummaryAndIntegralOptionErrors)
+{
+    EXPECT_EQ(Cli({"--integral", "simpson"}).status, 2);
+    EXPECT_EQ(Cli({"--summary", "--format", "csv"}).status, 2);
+    EXPECT_EQ(Cli({"--summary", "--summary"}).status, 2);
+    const TCliResult atZero = Cli({"--integral", "exact", "--To", "0"});
+    EXPECT_EQ(atZero.status, 1);
+    EXPECT_NE(atZero.err.find("To > 0"), std::string::npos);
+    EXPECT_EQ(Lines(atZero.out), std::vector<std::string>{"T,I"});
+}
+
 TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
 {
     const TCliResult r = Cli({"--help"});
@@ -155,6 +190,24 @@ TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
     for (const char* text : {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n", "--S",
                              "mm^2", "--format csv", "--format log"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+TEST(TscSweepCli, ManPageDescribesEveryOption)
+{
+    std::FILE* file = std::fopen(TSC_SWEEP_MAN_PAGE, "r");
+    ASSERT_NE(file, nullptr);
+    std::string page;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        page.append(buffer, n);
+    std::fclose(file);
+    // roff writes a hyphen in an option as \-.
+    const std::string help = Cli({"--help"}).out;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const std::size_t end = help.find_first_of(" ]|\n", at);
+        const std::string option = help.substr(at + 2, end - at - 2);
+        EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << option;
+    }
 }
 
 // The installed binary, end to end.
