@@ -60,14 +60,12 @@ double ReleasedCharge(const std::vector<TTscSample>& samples, double B)
     const double h = (samples.back().T - samples.front().T) / static_cast<double>(n - 1);
     const auto I = [&](std::size_t i) { return samples[i].I; };
     double sum = 0;
-    std::size_t intervals = n - 1;
-    std::size_t end = n - 1;
-    if (intervals == 1)
+    std::size_t end = n - 1; // the last sample, and the number of intervals
+    if (end == 1)
         return h * (I(0) + I(1)) / 2 / B;
-    if (intervals % 2 == 1) { // the last three intervals by the 3/8 rule
+    if (end % 2 == 1) { // the last three intervals by the 3/8 rule
         sum += 3 * h / 8 * (I(end - 3) + 3 * I(end - 2) + 3 * I(end - 1) + I(end));
         end -= 3;
-        intervals -= 3;
     }
     for (std::size_t i = 0; i + 2 <= end; i += 2)
         sum += h / 3 * (I(i) + 4 * I(i + 1) + I(i + 2));
