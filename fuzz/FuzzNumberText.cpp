@@ -8,17 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "NumberText.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, const std::string& text)
-{
-    std::fprintf(stderr, "property broken: %s: %s\n", what, text.c_str());
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

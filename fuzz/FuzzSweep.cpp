@@ -7,17 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzCheck.h"
 #include "TscSweep.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
