@@ -42,27 +42,32 @@ void TEscapeIntegral::AddFullSlice()
     nextT_ = step.nextT;
 }
 
-TEscapeIntegral::TTerms TEscapeIntegral::At(double T)
+double TEscapeIntegral::LaySlicesTo(double T)
+{
+    if (T > To_ && !std::isnan(spacing_)) {
+        if (!started_) [[unlikely]]
+            Start();
+        while (nextT_ <= T)
+            AddFullSlice();
+    }
+    return Escape(E_, T);
+}
+
+double TEscapeIntegral::Complete(double T, double escape) const
 {
     if (!(T > To_))
-        return {0.0, Escape(E_, T)};
+        return 0.0;
     if (std::isnan(spacing_))
-        return {spacing_, Escape(E_, T)};
-    if (!started_) [[unlikely]]
-        Start();
-    while (nextT_ <= T)
-        AddFullSlice();
-
+        return spacing_;
     struct TPartial {
-        TTerms terms;
+        double F;
         bool finite;
     };
     return Evaluate([&](auto ops) {
-               const double escape = ops.Div(E_, ops.Mul(kBoltzmann, T));
                double sum = fullSum_;
                if (T > nodeT_)
                    sum = ops.Add(sum, ops.Mul(ops.Sub(T, nodeT_), ops.Add(nodeF_, std::exp(-escape))) * 0.5);
-               return TPartial{{h_ < 0 ? -sum : sum, escape}, ops.Finite(escape, sum)};
+               return TPartial{h_ < 0 ? -sum : sum, ops.Finite(sum)};
            })
-        .terms;
+        .F;
 }

@@ -19,7 +19,21 @@ public:
         double escape; // E / (k T), which f(T) and the current share
     };
     // F(T) first (its nodes, then f(T)), then E / (k T).
-    TTerms At(double T);
+    TTerms At(double T)
+    {
+        const double escape = LaySlicesTo(T);
+        return {Complete(T, escape), escape};
+    }
+
+    // The two halves of At: the full slices up to T, returning E / (k T);
+    // then the partial slice from the last node to T, returning F(T).
+    double LaySlicesTo(double T);
+    double Complete(double T, double escape) const;
+
+    // Once the slices are laid up to T, and for h > 0 with f at most 1
+    // (E >= 0, T > 0): F(T) lies between the full slices and that plus |h|.
+    double FullSlices() const { return fullSum_; }
+    double Spacing() const { return spacing_; }
 
     // E / (k T), with the product k T formed first; f(T) = exp(-Escape(E, T)).
     static double Escape(double E, double T);

@@ -47,7 +47,8 @@ double TscSampleCount(const TTscParameters& p)
 namespace {
 
 // The samples of a run, given how the integral term and E / (k T) are formed
-// at each temperature (termsAt, called with rising T).
+// at each temperature (termsAt(T, rate), called with rising T; rate is Vt / B
+// once the first current has formed it, else NaN).
 template <class TermsAt> TTscPeak Sweep(const TTscParameters& p, double I0, const TTscSink& sink, TermsAt termsAt)
 {
     TTscPeak peak;
@@ -58,7 +59,7 @@ template <class TermsAt> TTscPeak Sweep(const TTscParameters& p, double I0, cons
     // To + 1, To + 2, ...; CheckTemperatures has made sure that T + 1 > T.
     // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
     for (double T = p.To; T <= p.Tend; T += 1) {
-        const TEscapeIntegral::TTerms terms = termsAt(T);
+        const TEscapeIntegral::TTerms terms = termsAt(T, haveRate ? rate : std::nan(""));
         const double F = terms.F;
         const double escape = terms.escape;
         if (!haveRate) [[unlikely]] {
@@ -105,7 +106,21 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
         CheckTemperatures(p);
         CheckSlices(p, h);
         TEscapeIntegral integral(E, p.To, h);
-        return Sweep(p, I0, sink, [&](double T) { return integral.At(T); });
+        const bool boundedIntegrand = E >= 0 && h > 0; // then 0 <= f <= 1 for T > 0
+        return Sweep(p, I0, sink, [&](double T, double rate) {
+            const double escape = integral.LaySlicesTo(T);
+            // Past the peak the traps are empty and the current underflows.
+            // When it must, whatever the partial slice adds (at most |h|, and
+            // only lowering the exponent), that slice and its exponential are
+            // skipped: the full slices alone give the same current, 0.
+            if (boundedIntegrand && rate > 0 && T > 0) {
+                const double G = integral.FullSlices();
+                const double lowest = -escape - rate * (G + integral.Spacing());
+                if (std::isfinite(lowest) && -escape - rate * G < kExpUnderflow)
+                    return TEscapeIntegral::TTerms{G, escape};
+            }
+            return TEscapeIntegral::TTerms{integral.Complete(T, escape), escape};
+        });
     }
 
     // The closed form needs no slices, hence no n.
@@ -115,7 +130,7 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
         throw Exception("厳密積分は To > 0 K かつ Et >= 0 でのみ計算できます "
                         "(the exact integral needs To > 0 K and Et >= 0)");
     const double gTo = ScaledE2(a / p.To);
-    return Sweep(p, I0, sink, [&](double T) {
+    return Sweep(p, I0, sink, [&](double T, double) {
         return TEscapeIntegral::TTerms{ExactEscapeIntegral(a, p.To, T, gTo), TEscapeIntegral::Escape(E, T)};
     });
 }

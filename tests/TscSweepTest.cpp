@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "EscapeIntegral.h"
 #include "ExponentialIntegral.h"
 #include "TscSweep.h"
 
@@ -55,6 +56,25 @@ TEST(TscSweep, StoredDefaults)
         const double expected = std::exp(-E / (kBoltzmann * s.T) - 1e8 / 2 * F) * I0 * 1e9;
         EXPECT_NEAR(s.I / expected, 1.0, 1e-3) << "T = " << s.T;
     }
+}
+
+TEST(TscSweep, EveryCurrentIsTheFormulaOnTheFullTrapezoidSum)
+{
+    // Far past the peak the currents underflow to 0; each must still be
+    // exactly what the formula gives with the complete F(T).
+    const TTscParameters p{0.5, 1e8, 1e13, 200, 3000, 2, 700, 1};
+    const TRun run = Sweep(p);
+    const double E = p.Et * kElementaryCharge;
+    const double I0 = kElementaryCharge * (p.S * 1e-6) * (p.Nt * 1e4) * p.Vt;
+    TEscapeIntegral integral(E, p.To, (p.Tend - p.To) / p.n);
+    std::size_t zeros = 0;
+    for (const TTscSample& s : run.samples) {
+        const TEscapeIntegral::TTerms terms = integral.At(s.T);
+        const double expected = std::exp(-terms.escape - p.Vt / p.B * terms.F) * I0 * 1e9;
+        EXPECT_EQ(s.I, expected) << "T = " << s.T;
+        zeros += s.I == 0;
+    }
+    EXPECT_GT(zeros, 2000u);
 }
 
 TEST(TscSweep, PeakHandedWithEachSampleIsTheRunningMaximum)
