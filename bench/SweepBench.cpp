@@ -21,6 +21,20 @@ void BM_RunTscSweep(benchmark::State& state)
 }
 BENCHMARK(BM_RunTscSweep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same where no current underflows (Vt = 1e-6 Hz: the traps never
+// empty), so every sample takes both exponentials.
+void BM_RunTscSweepFullTraps(benchmark::State& state)
+{
+    const double samples = static_cast<double>(state.range(0));
+    const TTscParameters p{0.8, 1e-6, 1e13, 200, 200 + samples - 1, 2, 50, 1};
+    for (auto _ : state) {
+        const TTscPeak peak = RunTscSweep(p, [](const TTscSample&, const TTscPeak&) {});
+        benchmark::DoNotOptimize(peak);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RunTscSweepFullTraps)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // The same with the closed-form integral term (one E2 per sample).
 void BM_RunTscSweepExact(benchmark::State& state)
 {
