@@ -1,7 +1,5 @@
 #include "Summary.h"
 
-#include "EscapeIntegral.h"
-#include "ExponentialIntegral.h"
 #include "NumberText.h"
 #include "PeakAnalysis.h"
 
@@ -10,15 +8,6 @@ namespace {
 std::string Line(const char* name, double value, const char* unit)
 {
     return std::string(name) + ' ' + FormatNumber(value, ".") + ' ' + unit;
-}
-
-// F at the last sample, formed the way the run formed it.
-double IntegralAt(const TTscParameters& p, TTscIntegral integral, double T)
-{
-    const double E = p.Et * kElementaryCharge;
-    if (integral == TTscIntegral::Exact)
-        return ExactEscapeIntegral(E / kBoltzmann, p.To, T);
-    return TEscapeIntegral(E, p.To, (p.Tend - p.To) / p.n).At(T).F;
 }
 
 } // namespace
@@ -46,7 +35,7 @@ std::vector<std::string> SummaryLines(const TTscParameters& p, TTscIntegral inte
 
     if (!samples.empty()) {
         lines.push_back(Line("charge_released", ReleasedCharge(samples, p.B), "nC"));
-        lines.push_back(Line("charge_model", ModelCharge(p, IntegralAt(p, integral, samples.back().T)), "nC"));
+        lines.push_back(Line("charge_model", ModelCharge(p, TscIntegralTerm(p, integral, samples.back().T)), "nC"));
     }
     return lines;
 }

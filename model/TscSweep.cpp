@@ -134,3 +134,11 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
         return TEscapeIntegral::TTerms{ExactEscapeIntegral(a, p.To, T, gTo), TEscapeIntegral::Escape(E, T)};
     });
 }
+
+double TscIntegralTerm(const TTscParameters& p, TTscIntegral integral, double T)
+{
+    const double E = Mul(p.Et, kElementaryCharge);
+    if (integral == TTscIntegral::Exact)
+        return ExactEscapeIntegral(Div(E, kBoltzmann), p.To, T);
+    return TEscapeIntegral(E, p.To, Div(Sub(p.Tend, p.To), p.n)).At(T).F;
+}

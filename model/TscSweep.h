@@ -55,6 +55,9 @@ TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink);
 enum class TTscIntegral { Trapezoid, Exact };
 TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink, TTscIntegral integral);
 
+// F(T) as a run with these parameters forms it, for a T the run has reached.
+double TscIntegralTerm(const TTscParameters& parameters, TTscIntegral integral, double T);
+
 // Number of samples a run produces (0 when To > Tend); for runs within the
 // temperature limit.
 double TscSampleCount(const TTscParameters& parameters);
