@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Summary.h"
 
 #include "NumberText.h"
@@ -10,11 +11,17 @@ std::string Line(const char* name, double value, const char* unit)
     return std::string(name) + ' ' + FormatNumber(value, ".") + ' ' + unit;
 }
 
+// Ends the second pass once the crossings are settled.
+struct TCrossingsSettled {};
+
 } // namespace
 
-std::vector<std::string> SummaryLines(const TTscParameters& p, TTscIntegral integral,
-                                      const std::vector<TTscSample>& samples, const TTscPeak& peak)
+std::vector<std::string> SummaryLines(const TTscParameters& p, TTscIntegral integral)
 {
+    TReleasedCharge charge;
+    const TTscPeak peak = RunTscSweep(
+        p, [&](const TTscSample& s, const TTscPeak&) { charge.Add(s); }, integral);
+
     std::vector<std::string> lines{Line("Imax", peak.Imax, "nA"), Line("Tmax", peak.Tmax, "K")};
 
     const std::optional<double> Tm = FirstOrderPeakTemperature(p);
@@ -25,7 +32,21 @@ std::vector<std::string> SummaryLines(const TTscParameters& p, TTscIntegral inte
         lines.push_back("Tm NAN K");
     }
 
-    const THalfMaximum half = HalfMaximum(samples, peak);
+    THalfMaximumFinder finder(peak);
+    if (!finder.Done()) {
+        try {
+            RunTscSweep(
+                p,
+                [&](const TTscSample& s, const TTscPeak&) {
+                    finder.Add(s);
+                    if (finder.Done())
+                        throw TCrossingsSettled{};
+                },
+                integral);
+        } catch (const TCrossingsSettled&) {
+        }
+    }
+    const THalfMaximum& half = finder.Result();
     if (half.T1)
         lines.push_back(Line("T1", *half.T1, "K"));
     if (half.T2)
@@ -33,9 +54,9 @@ std::vector<std::string> SummaryLines(const TTscParameters& p, TTscIntegral inte
     if (half.T1 && half.T2)
         lines.push_back(Line("FWHM", *half.T2 - *half.T1, "K"));
 
-    if (!samples.empty()) {
-        lines.push_back(Line("charge_released", ReleasedCharge(samples, p.B), "nC"));
-        lines.push_back(Line("charge_model", ModelCharge(p, TscIntegralTerm(p, integral, samples.back().T)), "nC"));
+    if (charge.Count() > 0) {
+        lines.push_back(Line("charge_released", charge.Charge(p.B), "nC"));
+        lines.push_back(Line("charge_model", ModelCharge(p, TscIntegralTerm(p, integral, charge.LastT())), "nC"));
     }
     return lines;
 }

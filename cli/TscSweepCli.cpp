@@ -1,12 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "TscSweepCli.h"
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "NumberText.h"
 #include "Summary.h"
 #include "TscSweep.h"
+#include "TscVersion.h"
 #include "WindowCommands.h"
 
 namespace {
@@ -14,55 +19,145 @@ namespace {
 struct TOption {
     const char* name;
     double defaultValue; // the window's stored default, whatever the locale
+    const char* defaultText;
     const char* help;
 };
 
 // In the order the window reads its fields.
 constexpr std::array<TOption, 8> kOptions{{
-    {"--Et", 0.8, "trap activation energy, eV"},
-    {"--Vt", 1e8, "escape frequency, Hz"},
-    {"--Nt", 1e13, "trap density, cm^-2"},
-    {"--To", 200, "start temperature, K"},
-    {"--Tend", 400, "end temperature, K"},
-    {"--B", 2, "heating rate, K/s"},
-    {"--n", 50, "integration precision: slices of the integral from To to Tend"},
-    {"--S", 1, "cross-sectional area, mm^2"},
+    {"--Et", 0.8, "0.8", "trap activation energy, eV"},
+    {"--Vt", 1e8, "1e8", "escape frequency, Hz"},
+    {"--Nt", 1e13, "1e13", "trap density, cm^-2"},
+    {"--To", 200, "200", "start temperature, K"},
+    {"--Tend", 400, "400", "end temperature, K"},
+    {"--B", 2, "2", "heating rate, K/s"},
+    {"--n", 50, "50", "integration precision: slices of the integral from To to Tend"},
+    {"--S", 1, "1", "cross-sectional area, mm^2"},
 }};
 
-constexpr const char* kUsage =
-    "usage: tsc-sweep [--Et X] [--Vt X] [--Nt X] [--To X] [--Tend X] "
-    "[--B X] [--n X] [--S X]\n"
-    "                 [--format csv|log | --summary] [--integral trapezoid|exact] [--help]\n";
+// A typo such as --Tend 1e12 (a week of work, 27 TB of CSV) is refused
+// unless the user asks for it.
+constexpr double kDefaultMaxSamples = 1e9;
 
-void PrintHelp(std::FILE* out)
+constexpr const char* kUsage =
+    "usage: tsc-sweep [--Et X] [--Vt X] [--Nt X] [--To X] [--Tend X] [--B X] [--n X] [--S X]\n"
+    "                 [--format csv|log | --summary] [--integral trapezoid|exact]\n"
+    "                 [--max-samples N] [--help] [--version]\n";
+
+constexpr const char* kHelpOptions =
+    "  --format csv  header T,I then one line per sample, T in K and I in nA, each\n"
+    "                the shortest text that reads back to the same double, with\n"
+    "                '.' as decimal separator whatever the locale (default)\n"
+    "  --format log  the window's log lines: current (nA), then temperature (K),\n"
+    "                15 significant digits with the locale's decimal separator\n"
+    "  --summary     instead of the samples, the peak analysis as 'name value unit'\n"
+    "                lines: Imax (nA), Tmax (K), Tm (K) the root of the first-order\n"
+    "                peak condition B E / (k Tm^2) = Vt exp(-E / (k Tm)) and Tm_in_range\n"
+    "                (yes or no), T1 and T2 (K) where the current crosses half of\n"
+    "                Imax and FWHM = T2 - T1 (K) when it does on both sides,\n"
+    "                charge_released (nC), the integral of I dT / B over the\n"
+    "                samples, and charge_model (nC), q A N (1 - exp(-(Vt/B) F))\n"
+    "  --integral trapezoid  F(T) by the trapezoid rule with precision n (default)\n"
+    "  --integral exact      F(T) in closed form through the exponential integral\n"
+    "                E2 (needs To > 0 and Et >= 0; n is not used)\n"
+    "  --max-samples N  refuse a run of more than N samples (default 1e9)\n"
+    "  -h, --help    this text\n"
+    "  --version     the program's version\n"
+    "Options also take the form --name=value; '--' ends the options.\n\n"
+    "Numbers are read as the window reads them (spaces, sign, digits, decimal\n"
+    "separator, exponent).  The separator is '.' or the locale's own; with\n"
+    "--format log, the locale's only, as in the window.\n\n"
+    "After the samples one line on standard error gives the peak Imax (nA) and\n"
+    "Tmax (K) (not with --summary).  On a terminal, a run longer than a second\n"
+    "shows its progress on standard error.\n\n"
+    "Exit status: 0 done; 1 the run failed or was refused (reported on standard\n"
+    "error after every sample before it), or the output could not be written;\n"
+    "2 a bad command line, including a value that is not a number.\n";
+
+struct TCommandLine {
+    std::array<std::optional<std::string>, kOptions.size()> values;
+    std::optional<std::string> format;
+    std::optional<std::string> integral;
+    std::optional<std::string> maxSamples;
+    bool summary = false;
+    bool help = false;
+    bool version = false;
+};
+
+// A bad command line: the message names what is wrong.
+struct TBadCommandLine {
+    std::string what;
+};
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
-    std::fputs(kUsage, out);
-    std::fputs("\nThermally stimulated current of one trap level (first-order kinetics)\n"
-               "under linear heating, sampled every 1 K from To while T <= Tend.\n\n"
-               "Options (numbers as the window reads them: spaces, sign, digits, the\n"
-               "locale's decimal separator, exponent):\n",
-               out);
-    for (const TOption& o : kOptions)
-        std::fprintf(out, "  %-8s X  %s (default %s)\n", o.name, o.help, FormatNumber(o.defaultValue, ".").c_str());
-    std::fputs("  --format csv  header T,I then one line per sample, T in K and I in nA,\n"
-               "                with '.' as decimal separator whatever the locale (default)\n"
-               "  --format log  the window's log lines: current (nA), then temperature (K),\n"
-               "                with the locale's decimal separator\n"
-               "  --summary     instead of the samples, the peak analysis as 'name value unit'\n"
-               "                lines: Imax (nA), Tmax (K), Tm (K) the root of the first-order\n"
-               "                peak condition B E / (k Tm^2) = Vt exp(-E / (k Tm)) and Tm_in_range\n"
-               "                (yes or no), T1 and T2 (K) where the current crosses half of\n"
-               "                Imax and FWHM = T2 - T1 (K) when it does on both sides,\n"
-               "                charge_released (nC), the integral of I dT / B over the\n"
-               "                samples, and charge_model (nC), q A N (1 - exp(-(Vt/B) F))\n"
-               "  --integral trapezoid  F(T) by the trapezoid rule with precision n (default)\n"
-               "  --integral exact      F(T) in closed form through the exponential integral\n"
-               "                E2 (needs To > 0 and Et >= 0; n is not used)\n"
-               "  --help        this text\n\n"
-               "After the samples, one line on standard error gives the peak Imax (nA) and\n"
-               "Tmax (K).  Exit status: 0 done; 1 a failure of the run, reported on\n"
-               "standard error after every sample before it; 2 a bad command line.\n",
-               out);
+    TCommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+            throw TBadCommandLine{"unexpected argument '" + arg + "'"};
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            line.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            line.version = true;
+            continue;
+        }
+        if (arg == "--summary") {
+            if (line.summary)
+                throw TBadCommandLine{"option '--summary' given twice"};
+            line.summary = true;
+            continue;
+        }
+        // --name value or --name=value
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::optional<std::string>* slot = nullptr;
+        for (std::size_t k = 0; k < kOptions.size(); ++k)
+            if (name == kOptions[k].name)
+                slot = &line.values[k];
+        if (name == "--format")
+            slot = &line.format;
+        if (name == "--integral")
+            slot = &line.integral;
+        if (name == "--max-samples")
+            slot = &line.maxSamples;
+        if (slot == nullptr)
+            throw TBadCommandLine{"unknown option '" + name + "'"};
+        if (slot->has_value())
+            throw TBadCommandLine{"option '" + name + "' given twice"};
+        if (equals != std::string::npos)
+            *slot = arg.substr(equals + 1);
+        else if (i + 1 < args.size())
+            *slot = args[++i];
+        else
+            throw TBadCommandLine{"option '" + name + "' needs a value"};
+    }
+    return line;
+}
+
+// An option's number.  Scripts write '.', people their locale's separator:
+// both are read, except in log mode, which reads exactly as the window does.
+double ReadOptionNumber(const char* name, const std::string& text, std::string_view separator, bool windowTwin)
+{
+    try {
+        if (windowTwin || separator == ".")
+            return ReadNumber(text, separator);
+        try {
+            return ReadNumber(text, ".");
+        } catch (const Exception&) {
+            // not a number with '.'; the locale's separator has the last word
+        }
+        return ReadNumber(text, separator);
+    } catch (const Exception& e) {
+        throw TBadCommandLine{std::string(name) + ": " + ExceptionReportText(e.Message())};
+    }
 }
 
 int UsageError(std::FILE* err, const std::string& what)
@@ -71,11 +166,16 @@ int UsageError(std::FILE* err, const std::string& what)
     return 2;
 }
 
-// Collects output lines and writes them in large blocks.
+// Output that could not be written: ends the run at once.
+struct TWriteFailure {
+    int error;
+};
+
+// Collects output lines and writes them in large blocks; a block that cannot
+// be written throws TWriteFailure.
 class TBufferedOut {
 public:
     explicit TBufferedOut(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 256); }
-    ~TBufferedOut() { Flush(); }
     void Line(const std::string& text)
     {
         buffer_ += text;
@@ -85,9 +185,12 @@ public:
     }
     void Flush()
     {
-        if (!buffer_.empty())
-            std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+        errno = 0;
+        const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
+                             std::fflush(file_) == 0 && !std::ferror(file_);
         buffer_.clear();
+        if (!written)
+            throw TWriteFailure{errno != 0 ? errno : EIO};
     }
 
 private:
@@ -96,92 +199,167 @@ private:
     std::string buffer_;
 };
 
+// Progress on a terminal for runs longer than a second.
+class TProgress {
+public:
+    TProgress(std::FILE* err, bool enabled, double total) : err_(err), enabled_(enabled), total_(total) {}
+    void Sample(double T)
+    {
+        if (!enabled_ || ++count_ % 65536 != 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(200))
+            return;
+        shown_ = now;
+        std::fprintf(err_, "\rtsc-sweep: %5.1f %%  T = %s K ", 100.0 * static_cast<double>(count_) / total_,
+                     FormatNumber(T, ".").c_str());
+        std::fflush(err_);
+        visible_ = true;
+    }
+    void Finish()
+    {
+        if (visible_)
+            std::fputs("\r\x1b[K", err_);
+        visible_ = false;
+    }
+
+private:
+    std::FILE* err_;
+    bool enabled_;
+    double total_;
+    std::uint64_t count_ = 0;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_{};
+    bool visible_ = false;
+};
+
+void ReportWriteFailure(std::FILE* err, int error)
+{
+    std::fprintf(err, "tsc-sweep: writing the output failed: %s\n", std::strerror(error));
+}
+
 } // namespace
 
-int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator)
+int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator,
+                   bool progressOnTerminal)
 {
-    std::array<const std::string*, kOptions.size()> texts{};
-    const std::string* format = nullptr;
-    const std::string* integralText = nullptr;
-    bool summary = false;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help") {
-            PrintHelp(out);
-            return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
-        }
-        if (arg == "--summary") {
-            if (summary)
-                return UsageError(err, "option '--summary' given twice");
-            summary = true;
-            continue;
-        }
-        const std::string** slot = nullptr;
-        for (std::size_t k = 0; k < kOptions.size(); ++k)
-            if (arg == kOptions[k].name)
-                slot = &texts[k];
-        if (arg == "--format")
-            slot = &format;
-        if (arg == "--integral")
-            slot = &integralText;
-        if (slot == nullptr)
-            return UsageError(err, "unknown option '" + arg + "'");
-        if (*slot != nullptr)
-            return UsageError(err, "option '" + arg + "' given twice");
-        if (i + 1 >= args.size())
-            return UsageError(err, "option '" + arg + "' needs a value");
-        *slot = &args[++i];
-    }
-    const bool csv = format == nullptr || *format == "csv";
-    if (!csv && *format != "log")
-        return UsageError(err, "--format takes csv or log, not '" + *format + "'");
-    if (summary && format != nullptr)
-        return UsageError(err, "--summary writes no samples: --format does not go with it");
-    const bool exact = integralText != nullptr && *integralText == "exact";
-    if (integralText != nullptr && !exact && *integralText != "trapezoid")
-        return UsageError(err, "--integral takes trapezoid or exact, not '" + *integralText + "'");
-    const TTscIntegral integral = exact ? TTscIntegral::Exact : TTscIntegral::Trapezoid;
-
-    TBufferedOut lines(out);
+    TCommandLine line;
+    TTscParameters parameters;
+    double maxSamples = kDefaultMaxSamples;
+    bool csv = true;
+    TTscIntegral integral = TTscIntegral::Trapezoid;
     try {
+        line = ParseCommandLine(args);
+        if (line.help || line.version) {
+            TBufferedOut text(out);
+            if (line.help) {
+                text.Line(kUsage);
+                text.Line("Thermally stimulated current of one trap level (first-order kinetics)\n"
+                          "under linear heating, sampled every 1 K from To while T <= Tend.\n");
+                for (const TOption& o : kOptions) {
+                    char row[160];
+                    std::snprintf(row, sizeof row, "  %-8s X  %s (default %s)", o.name, o.help, o.defaultText);
+                    text.Line(row);
+                }
+                text.Line(kHelpOptions);
+            } else {
+                text.Line(std::string("tsc-sweep ") + kTscVersion);
+            }
+            try {
+                text.Flush();
+            } catch (const TWriteFailure& failure) {
+                ReportWriteFailure(err, failure.error);
+                return 1;
+            }
+            return 0;
+        }
+        csv = !line.format || *line.format == "csv";
+        if (!csv && *line.format != "log")
+            throw TBadCommandLine{"--format takes csv or log, not '" + *line.format + "'"};
+        if (line.summary && line.format)
+            throw TBadCommandLine{"--summary writes no samples: --format does not go with it"};
+        if (line.integral && *line.integral != "exact" && *line.integral != "trapezoid")
+            throw TBadCommandLine{"--integral takes trapezoid or exact, not '" + *line.integral + "'"};
+        if (line.integral && *line.integral == "exact")
+            integral = TTscIntegral::Exact;
+
+        const bool windowTwin = !csv;
         std::array<double, kOptions.size()> v{};
         for (std::size_t k = 0; k < kOptions.size(); ++k)
-            v[k] = texts[k] != nullptr ? ReadNumber(*texts[k], separator) : kOptions[k].defaultValue;
-        const TTscParameters parameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-
-        if (csv && !summary)
-            lines.Line("T,I");
-        std::vector<TTscSample> samples; // kept for the summary only
-        const TTscPeak peak = RunTscSweep(
-            parameters,
-            [&](const TTscSample& s, const TTscPeak&) {
-                if (summary) {
-                    samples.push_back(s);
-                } else if (csv) {
-                    lines.Line(FormatNumber(s.T, ".") + ',' + FormatNumber(s.I, "."));
-                } else {
-                    lines.Line(FormatNumber(s.I, separator));
-                    lines.Line(FormatNumber(s.T, separator));
-                }
-            },
-            integral);
-        if (summary)
-            for (const std::string& line : SummaryLines(parameters, integral, samples, peak))
-                lines.Line(line);
-        lines.Flush();
-        if (std::fflush(out) != 0 || std::ferror(out)) {
-            std::fprintf(err, "tsc-sweep: writing the samples failed: %s\n", std::strerror(errno));
-            return 1;
+            v[k] = line.values[k] ? ReadOptionNumber(kOptions[k].name, *line.values[k], separator, windowTwin)
+                                  : kOptions[k].defaultValue;
+        parameters = TTscParameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+        if (line.maxSamples) {
+            maxSamples = ReadOptionNumber("--max-samples", *line.maxSamples, separator, false);
+            if (!(maxSamples >= 0))
+                throw TBadCommandLine{"--max-samples: '" + *line.maxSamples + "' is not a count of samples"};
         }
-        std::fprintf(err, "Imax %s nA, Tmax %s K\n", FormatNumber(peak.Imax, separator).c_str(),
-                     FormatNumber(peak.Tmax, separator).c_str());
-        return 0;
-    } catch (const Exception& e) {
-        lines.Flush();
-        std::fflush(out);
-        const std::string report = ExceptionReportText(e.Message()) + '\n';
-        std::fwrite(report.data(), 1, report.size(), err);
+    } catch (const TBadCommandLine& bad) {
+        return UsageError(err, bad.what);
+    }
+
+    const double count = TscSampleCount(parameters);
+    if (count > maxSamples) {
+        std::fprintf(err,
+                     "tsc-sweep: the run has %s samples, more than --max-samples allows (%s); "
+                     "raise --max-samples to run it\n",
+                     FormatNumber(count, ".").c_str(), FormatNumber(maxSamples, ".").c_str());
         return 1;
     }
+
+    TBufferedOut lines(out);
+    TProgress progress(err, progressOnTerminal, count);
+    bool headerWritten = false;
+    std::optional<std::string> runFailure;
+    TTscPeak peak;
+    try {
+        try {
+            if (line.summary) {
+                for (const std::string& text : SummaryLines(parameters, integral))
+                    lines.Line(text);
+            } else {
+                peak = RunTscSweep(
+                    parameters,
+                    [&](const TTscSample& s, const TTscPeak&) {
+                        if (csv) {
+                            // The header comes with the first sample, so that a
+                            // run refused before it leaves no file behind.
+                            if (!headerWritten) {
+                                lines.Line("T,I");
+                                headerWritten = true;
+                            }
+                            lines.Line(FormatShortest(s.T) + ',' + FormatShortest(s.I));
+                        } else {
+                            lines.Line(FormatNumber(s.I, separator));
+                            lines.Line(FormatNumber(s.T, separator));
+                        }
+                        progress.Sample(s.T);
+                    },
+                    integral);
+                if (csv && !headerWritten)
+                    lines.Line("T,I"); // a run with no sample is an empty table
+            }
+        } catch (const Exception& e) {
+            runFailure = ExceptionReportText(e.Message());
+        }
+        progress.Finish();
+        lines.Flush();
+    } catch (const TWriteFailure& failure) {
+        progress.Finish();
+        ReportWriteFailure(err, failure.error);
+        if (runFailure)
+            std::fprintf(err, "%s\n", runFailure->c_str());
+        return 1;
+    }
+    if (runFailure) {
+        std::fwrite(runFailure->data(), 1, runFailure->size(), err);
+        std::fputc('\n', err);
+        return 1;
+    }
+    if (!line.summary) {
+        const std::string_view peakSeparator = csv ? std::string_view(".") : separator;
+        std::fprintf(err, "Imax %s nA, Tmax %s K\n", FormatNumber(peak.Imax, peakSeparator).c_str(),
+                     FormatNumber(peak.Tmax, peakSeparator).c_str());
+    }
+    return 0;
 }

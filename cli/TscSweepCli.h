@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdio>
@@ -6,8 +7,10 @@
 #include <vector>
 
 // tsc-sweep: the sweep without a window.  `args` excludes the program name;
-// `separator` is the locale's decimal separator, used to read the option
-// values and to write --format log.  Returns the exit status: 0 done, 1 a
-// failure of the run (reported on err after every earlier sample), 2 a bad
-// command line.
-int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator);
+// `separator` is the locale's decimal separator (option values are read with
+// '.' or it, --format log reads and writes it only).  `progressOnTerminal`:
+// err is a terminal, so a long run may show its progress there.  Returns the
+// exit status: 0 done; 1 the run failed or was refused, or the output could
+// not be written; 2 a bad command line.
+int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator,
+                   bool progressOnTerminal = false);

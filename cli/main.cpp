@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include <clocale>
+#include <unistd.h>
 
 #include "LocaleSeparator.h"
 #include "TscSweepCli.h"
@@ -7,5 +9,5 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return RunTscSweepCli(args, stdout, stderr, LocaleDecimalSeparator());
+    return RunTscSweepCli(args, stdout, stderr, LocaleDecimalSeparator(), isatty(STDERR_FILENO) == 1);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "NumberText.h"
 
 #include <algorithm>
@@ -48,12 +49,17 @@ bool RoundsUp(double magnitude, const TDecimal& d31)
     return exact.digits[kDigits] >= '5';
 }
 
+std::string NotANumberMessage(std::string_view text)
+{
+    std::string message = "'";
+    message += text;
+    message += "' は浮動小数点数ではありません";
+    return message;
+}
+
 } // namespace
 
-EConvertError::EConvertError(std::string_view text)
-    : Exception("'" + std::string(text) + "' は浮動小数点数ではありません")
-{
-}
+EConvertError::EConvertError(std::string_view text) : Exception(NotANumberMessage(text)) {}
 
 std::string FormatNumber(double value, std::string_view separator)
 {
@@ -73,8 +79,9 @@ std::string FormatNumber(double value, std::string_view separator)
         while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
             d.digits[static_cast<std::size_t>(i--)] = '0';
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
-            d.digits.pop_back();
+            // 99...9 rounds up to 10...0: one digit more in the exponent.
+            d.digits.assign(kDigits, '0');
+            d.digits[0] = '1';
             ++d.exponent;
         } else {
             ++d.digits[static_cast<std::size_t>(i)];
@@ -202,4 +209,13 @@ double ReadNumber(std::string_view text, std::string_view separator)
             value = 0; // below the double range
     }
     return negative ? -value : value;
+}
+
+std::string FormatShortest(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    char buffer[32]; // the longest shortest form, -2.2250738585072014e-308, has 24
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
 }

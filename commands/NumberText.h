@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
@@ -21,3 +22,9 @@ std::string FormatNumber(double value, std::string_view separator);
 // Throws EConvertError for anything else and EOverflow beyond the double
 // range; a value below the range reads as 0.
 double ReadNumber(std::string_view text, std::string_view separator);
+
+// The shortest text that reads back to the same double (std::to_chars), with
+// '.' as separator whatever the locale: 9000000000000001, 1.5e-11, 400; inf,
+// -inf and nan as C's strtod and most data tools read them.  For files that
+// programs read.
+std::string FormatShortest(double value);

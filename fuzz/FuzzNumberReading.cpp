@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number reading with either separator: a double, or EConvertError with the
 // whole text, or EOverflow; nothing else.  A finite result's number text
 // reads back to the same 15 digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number text over arbitrary 64-bit patterns: re-reads, at most 15
 // significant digits, fixed notation exactly for rounded magnitudes in
 // [1e-4, 1e15).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sweep over eight arbitrary doubles: only its four failures escape,
 // T rises strictly, the peak is the first maximum, and every run ends.
 // Runs are bounded to 10^4 samples and 10^6 slices to keep executions short.

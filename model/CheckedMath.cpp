@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CheckedMath.h"
 
 namespace checked {

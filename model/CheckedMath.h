@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // IEEE arithmetic that reports zero division, invalid operations and overflow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Trapezoid value of F(T), the integral of f(T') = exp(-E / (k T')) from To

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PeakAnalysis.h"
 
 #include <algorithm>
@@ -25,51 +26,84 @@ std::optional<double> FirstOrderPeakTemperature(const TTscParameters& p)
     return std::nullopt;
 }
 
+THalfMaximumFinder::THalfMaximumFinder(const TTscPeak& peak)
+    : peak_(peak), level_(peak.Imax / 2), done_(!(peak.Imax > 0) || !std::isfinite(peak.Imax))
+{
+}
+
+void THalfMaximumFinder::Add(const TTscSample& s)
+{
+    if (done_)
+        return;
+    const auto cross = [&](const TTscSample& a, const TTscSample& b) {
+        return a.T + (level_ - a.I) / (b.I - a.I) * (b.T - a.T);
+    };
+    if (!pastTop_) {
+        // Below the peak the last sample at or under half height before it
+        // gives T1, with the sample after it.
+        if (havePrevious_ && previous_.I <= level_)
+            half_.T1 = cross(previous_, s);
+        pastTop_ = s.T == peak_.Tmax;
+    } else if (s.I <= level_) {
+        half_.T2 = cross(previous_, s);
+        done_ = true;
+    }
+    previous_ = s;
+    havePrevious_ = true;
+}
+
 THalfMaximum HalfMaximum(const std::vector<TTscSample>& samples, const TTscPeak& peak)
 {
-    THalfMaximum half;
-    if (!(peak.Imax > 0) || !std::isfinite(peak.Imax))
-        return half;
-    std::size_t top = 0;
-    while (top < samples.size() && samples[top].T != peak.Tmax)
-        ++top;
-    if (top == samples.size())
-        return half;
-    const double level = peak.Imax / 2;
-    const auto cross = [&](const TTscSample& a, const TTscSample& b) {
-        return a.T + (level - a.I) / (b.I - a.I) * (b.T - a.T);
-    };
-    for (std::size_t i = top; i > 0; --i)
-        if (samples[i - 1].I <= level) {
-            half.T1 = cross(samples[i - 1], samples[i]);
+    THalfMaximumFinder finder(peak);
+    for (const TTscSample& s : samples) {
+        finder.Add(s);
+        if (finder.Done())
             break;
-        }
-    for (std::size_t i = top + 1; i < samples.size(); ++i)
-        if (samples[i].I <= level) {
-            half.T2 = cross(samples[i - 1], samples[i]);
-            break;
-        }
-    return half;
+    }
+    // Without the peak's own sample there is no side to speak of.
+    if (std::find_if(samples.begin(), samples.end(), [&](const TTscSample& s) { return s.T == peak.Tmax; }) ==
+        samples.end())
+        return {};
+    return finder.Result();
+}
+
+void TReleasedCharge::Add(const TTscSample& s)
+{
+    const std::size_t i = count_;
+    last_[i % 4] = s.I;
+    if (i == 0)
+        firstT_ = s.T;
+    lastT_ = s.T;
+    if (i >= 2 && i % 2 == 0) {
+        pairsBefore_ = pairs_;
+        pairs_ += I(i - 2) + 4 * I(i - 1) + I(i);
+    }
+    ++count_;
+}
+
+// Simpson's rule over the evenly spaced samples; with an odd number of
+// intervals the last three take the 3/8 rule.
+double TReleasedCharge::Charge(double B) const
+{
+    if (count_ < 2)
+        return 0;
+    const std::size_t end = count_ - 1; // the last index, and the number of intervals
+    const double h = (lastT_ - firstT_) / static_cast<double>(end);
+    if (end == 1)
+        return h * (I(0) + I(1)) / 2 / B;
+    if (end % 2 == 0)
+        return h / 3 * pairs_ / B;
+    const double tail = I(end - 3) + 3 * I(end - 2) + 3 * I(end - 1) + I(end);
+    // pairsBefore_ covers the intervals up to end - 3 (pairs_ up to end - 1).
+    return (h / 3 * pairsBefore_ + 3 * h / 8 * tail) / B;
 }
 
 double ReleasedCharge(const std::vector<TTscSample>& samples, double B)
 {
-    const std::size_t n = samples.size();
-    if (n < 2)
-        return 0;
-    const double h = (samples.back().T - samples.front().T) / static_cast<double>(n - 1);
-    const auto I = [&](std::size_t i) { return samples[i].I; };
-    double sum = 0;
-    std::size_t end = n - 1; // the last sample, and the number of intervals
-    if (end == 1)
-        return h * (I(0) + I(1)) / 2 / B;
-    if (end % 2 == 1) { // the last three intervals by the 3/8 rule
-        sum += 3 * h / 8 * (I(end - 3) + 3 * I(end - 2) + 3 * I(end - 1) + I(end));
-        end -= 3;
-    }
-    for (std::size_t i = 0; i + 2 <= end; i += 2)
-        sum += h / 3 * (I(i) + 4 * I(i + 1) + I(i + 2));
-    return sum / B;
+    TReleasedCharge charge;
+    for (const TTscSample& s : samples)
+        charge.Add(s);
+    return charge.Charge(B);
 }
 
 double ModelCharge(const TTscParameters& p, double F)

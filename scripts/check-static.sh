@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Static checks: clang-format, clang-tidy and cppcheck over the program's code,
 # each with zero findings.
 set -euo pipefail
@@ -6,6 +7,13 @@ cd "$(dirname "$0")/.."
 
 sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'cli/*.cpp' 'ui/*.cpp' 'ui/chart/*.cpp')
 all=$(git ls-files '*.cpp' '*.h')
+
+echo "licence lines"
+missing=$(git ls-files '*.cpp' '*.h' '*.h.in' '*CMakeLists.txt' '*.sh' '*.ui' '*.xpm' '*.1' | xargs grep -L 'SPDX-License-Identifier: MIT' || true)
+if [[ -n "$missing" ]]; then
+  echo "no SPDX-License-Identifier line in:" $missing
+  exit 1
+fi
 
 echo "clang-format"
 clang-format --dry-run --Werror $all

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang under ASan/UBSan and runs each for
 # FUZZ_SECONDS (default 60) from the seed corpus in fuzz/corpus.  New inputs
 # go to a scratch folder, so the repository is not changed; a crash leaves its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages needed to build, test and run the program.
 # Idempotent: installs only what is missing, runs apt-get update at most once.
 set -euo pipefail

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the static checks and
-# a short run of each fuzz target (FUZZ_SECONDS, default 60).
+# SPDX-License-Identifier: MIT
+# Builds everything and runs every test headless: once as a Release build with
+# GCC (benchmarks built too), once with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the static checks and a short run of each
+# fuzz target (FUZZ_SECONDS, default 60).  Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CXX=g++ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTSC_WERROR=ON -DTSC_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTSC_SANITIZE=ON -DTSC_BUILD_BENCH=OFF >/dev/null
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTSC_SANITIZE=ON -DTSC_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

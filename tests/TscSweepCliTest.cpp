@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "NumberText.h"
+#include "TscSweep.h"
 #include "TscSweepCli.h"
 
 namespace {
@@ -61,12 +65,11 @@ TEST(TscSweepCli, CsvKeepsTheFullStopLogUsesTheLocaleSeparator)
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[0], "T,I");
     ASSERT_EQ(csv[1].rfind("200.5,", 0), 0u);
-    std::string current = csv[1].substr(6);
-    ASSERT_NE(current.find('.'), std::string::npos);
-    current[current.find('.')] = ',';
+    const double current = std::strtod(csv[1].substr(6).c_str(), nullptr);
 
+    // The log is the window's: 15 digits with the locale's separator.
     const std::vector<std::string> log = Lines(Cli({"--format", "log", "--To", "200,5", "--Tend", "201"}, ",").out);
-    EXPECT_EQ(log, (std::vector<std::string>{current, "200,5"}));
+    EXPECT_EQ(log, (std::vector<std::string>{FormatNumber(current, ","), "200,5"}));
 }
 
 TEST(TscSweepCli, FailuresOfTheRun)
@@ -77,60 +80,72 @@ TEST(TscSweepCli, FailuresOfTheRun)
         std::string err;
     };
     const TCase cases[] = {
-        {{"--Et", "1e8x"}, 0, "'1e8x' は浮動小数点数ではありません.\n"},
-        {{"--S", ""}, 0, "'' は浮動小数点数ではありません.\n"},
-        {{"--Nt", "1e400"}, 0, "浮動小数点数のオーバーフロー.\n"},
-        // The header, then the failure while forming the slice width.
-        {{"--n", "0"}, 1, "0 による浮動小数点数除算.\n"},
-        // Two samples (header + 2 lines) before 0 K is reached.
+        // Refused while forming the slice width: no header, no sample.
+        {{"--n", "0"}, 0, "0 による浮動小数点数除算.\n"},
+        {{"--n", "0", "--To", "300", "--Tend", "200"}, 0, "0 による浮動小数点数除算.\n"},
+        // The header and two samples before 0 K is reached.
         {{"--Et", "0.1", "--To", "-2", "--Tend", "5"}, 3, "0 による浮動小数点数除算.\n"},
+        {{"--integral", "exact", "--To", "0"}, 0, ""},
     };
     for (const TCase& c : cases) {
         const TCliResult r = Cli(c.args);
-        EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(Lines(r.out).size(), c.lines) << c.err;
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(Lines(r.out).size(), c.lines) << c.args[1];
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
     }
+    EXPECT_NE(Cli({"--integral", "exact", "--To", "0"}).err.find("To > 0"), std::string::npos);
+    // No sample at all is not a failure: an empty table.
+    const TCliResult none = Cli({"--To", "300", "--Tend", "200"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "T,I\n");
 }
 
-// Every kind of bad option value, under either separator: its exit status,
-// its exact report, and no output after a failure.
+// Every kind of bad option value: a bad command line naming the option, and
+// no output.  Values read with '.' in every locale (and the locale's own
+// separator), except --format log, which reads exactly as the window does.
 TEST(TscSweepCli, BadValues)
 {
     const std::string megabyte = std::string(1 << 20, '9') + "x";
     const std::string notNumber = "' は浮動小数点数ではありません.\n";
     struct TCase {
-        std::string option, text;
+        std::vector<std::string> args;
         const char* separator;
         int status;
         std::string err; // for status 0, the start of the peak line
     };
     const TCase cases[] = {
-        {"--Et", "", ".", 1, "'" + notNumber},
-        {"--Et", "   ", ".", 1, "'   " + notNumber},
-        {"--Et", "\t0.8", ".", 1, "'\t0.8" + notNumber},
-        {"--Et", "\xEF\xBC\x90.8", ".", 1, "'\xEF\xBC\x90.8" + notNumber},
-        {"--Et", "1,5", ".", 1, "'1,5" + notNumber},
-        {"--Et", "1.5", ",", 1, "'1.5" + notNumber},
-        {"--Et", "\xFF\xFE", ".", 1, "'\xFF\xFE" + notNumber},
-        {"--Et", "1e5000", ".", 1, "'1e5000" + notNumber},
-        {"--Nt", "1e400", ".", 1, "浮動小数点数のオーバーフロー.\n"},
-        {"--Et", megabyte, ".", 1, "'" + megabyte + notNumber},
-        {"--Et", ".", ".", 0, "Imax "},
-        {"--Et", ",", ",", 0, "Imax "},
-        {"--Et", "1e", ".", 0, "Imax "},
-        {"--Et", "1e+", ".", 0, "Imax "},
-        {"--Et", "-1e-400", ".", 0, "Imax "},
+        {{"--Et", ""}, ".", 2, "tsc-sweep: --Et: '" + notNumber},
+        {{"--Et", "   "}, ".", 2, "tsc-sweep: --Et: '   " + notNumber},
+        {{"--Vt", "\t1e8"}, ".", 2, "tsc-sweep: --Vt: '\t1e8" + notNumber},
+        {{"--Et", "\xEF\xBC\x90.8"}, ".", 2, "tsc-sweep: --Et: '\xEF\xBC\x90.8" + notNumber},
+        {{"--Et", "1,5"}, ".", 2, "tsc-sweep: --Et: '1,5" + notNumber},
+        {{"--format", "log", "--Et", "0.5"}, ",", 2, "tsc-sweep: --Et: '0.5" + notNumber},
+        {{"--Et", "\xFF\xFE"}, ".", 2, "tsc-sweep: --Et: '\xFF\xFE" + notNumber},
+        {{"--Et", "1e5000"}, ".", 2, "tsc-sweep: --Et: '1e5000" + notNumber},
+        {{"--Nt", "1e400"}, ".", 2, "tsc-sweep: --Nt: 浮動小数点数のオーバーフロー.\n"},
+        {{"--S=1e400"}, ",", 2, "tsc-sweep: --S: 浮動小数点数のオーバーフロー.\n"},
+        {{"--Et", megabyte}, ".", 2, "tsc-sweep: --Et: '" + megabyte + notNumber},
+        {{"--max-samples", "-1"}, ".", 2, "tsc-sweep: --max-samples: '-1' is not a count"},
+        {{"--Et", "0.5"}, ",", 0, "Imax "},
+        {{"--Et", "0,5"}, ",", 0, "Imax "},
+        {{"--format", "log", "--Et", "0,5"}, ",", 0, "Imax "},
+        {{"--Et", "."}, ".", 0, "Imax "},
+        {{"--Et", "1e"}, ".", 0, "Imax "},
+        {{"--Et", "1e+"}, ".", 0, "Imax "},
+        {{"--Et", "-1e-400"}, ".", 0, "Imax "},
     };
     for (const TCase& c : cases) {
-        const TCliResult r = Cli({c.option, c.text}, c.separator);
-        const std::string shown = c.text.size() > 20 ? c.text.substr(0, 20) + "..." : c.text;
+        const TCliResult r = Cli(c.args, c.separator);
+        const std::string& text = c.args.back();
+        const std::string shown = text.size() > 20 ? text.substr(0, 20) + "..." : text;
         EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << shown << ": " << r.err.substr(0, 80);
         if (c.status == 0) {
-            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << shown;
-            EXPECT_EQ(Lines(r.out).size(), 202u) << shown;
+            EXPECT_FALSE(r.out.empty()) << shown;
         } else {
-            EXPECT_TRUE(r.err == c.err) << shown << ": " << r.err.substr(0, 80);
+            EXPECT_NE(r.err.find("usage: tsc-sweep"), std::string::npos) << shown;
             EXPECT_TRUE(r.out.empty()) << shown;
         }
     }
@@ -139,7 +154,17 @@ TEST(TscSweepCli, BadValues)
 TEST(TscSweepCli, BadCommandLines)
 {
     const std::vector<std::string> cases[] = {
-        {"--Et"}, {"--Et", "1", "--Et", "2"}, {"--bogus"}, {"--format", "xml"}, {"Et"}, {"--format"},
+        {"--Et"},
+        {"--Et", "1", "--Et", "2"},
+        {"--Et=1", "--Et", "2"},
+        {"--bogus"},
+        {"--bogus=1"},
+        {"--format", "xml"},
+        {"Et"},
+        {"--format"},
+        {"--", "--Et", "1"},
+        {"-x"},
+        {"-"},
     };
     for (const auto& args : cases) {
         const TCliResult r = Cli(args);
@@ -147,6 +172,66 @@ TEST(TscSweepCli, BadCommandLines)
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("usage: tsc-sweep"), std::string::npos);
     }
+}
+
+TEST(TscSweepCli, OptionFormsMeanTheSame)
+{
+    const std::string spaced = Cli({"--Et", "0.5", "--Tend", "210"}).out;
+    EXPECT_EQ(Cli({"--Et=0.5", "--Tend=210"}).out, spaced);
+    EXPECT_EQ(Cli({"--Et=0.5", "--Tend", "210", "--"}).out, spaced);
+    EXPECT_EQ(Cli({"--Et", "-0.5", "--Tend", "201"}).status, 0); // a negative value is a value
+    EXPECT_EQ(Cli({"-h"}).out, Cli({"--help"}).out);
+    const TCliResult version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tsc-sweep ", 0), 0u);
+    EXPECT_TRUE(version.err.empty());
+}
+
+// A typo that would run for days is refused before any output.
+TEST(TscSweepCli, RunsBeyondMaxSamplesAreRefused)
+{
+    const TCliResult refused = Cli({"--Tend", "1e12"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("--max-samples"), std::string::npos);
+
+    EXPECT_EQ(Cli({"--Tend", "209", "--max-samples", "9"}).status, 1);
+    const TCliResult raised = Cli({"--Tend", "209", "--max-samples", "10"});
+    EXPECT_EQ(raised.status, 0);
+    EXPECT_EQ(Lines(raised.out).size(), 11u);
+}
+
+// The CSV is read by programs: every value reads back to the same double.
+TEST(TscSweepCli, CsvValuesReadBackExactly)
+{
+    const TCliResult r = Cli({"--To", "9000000000000001", "--Tend", "9000000000000003", "--Et", "0.05"});
+    ASSERT_EQ(r.status, 0);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), "9000000000000001");
+    EXPECT_EQ(lines[3].substr(0, lines[3].find(',')), "9000000000000003");
+
+    std::vector<TTscSample> samples;
+    RunTscSweep({0.8, 1e8, 1e13, 200, 400, 2, 50, 1},
+                [&](const TTscSample& s, const TTscPeak&) { samples.push_back(s); });
+    const std::vector<std::string> csv = Lines(Cli({}).out);
+    ASSERT_EQ(csv.size(), samples.size() + 1);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::string& line = csv[i + 1];
+        const std::size_t comma = line.find(',');
+        EXPECT_EQ(std::strtod(line.substr(0, comma).c_str(), nullptr), samples[i].T) << line;
+        EXPECT_EQ(std::strtod(line.substr(comma + 1).c_str(), nullptr), samples[i].I) << line;
+    }
+}
+
+// The peak line uses '.' beside a CSV and the locale's separator beside the
+// log; the summary has its own lines instead.
+TEST(TscSweepCli, PeakLineFollowsTheFormat)
+{
+    const auto imax = [](const std::string& err) { return err.substr(0, err.find(" nA")); };
+    EXPECT_EQ(imax(Cli({"--Et", "0,5"}, ",").err).find(','), std::string::npos);
+    EXPECT_NE(imax(Cli({"--format", "log", "--Et", "0,5"}, ",").err).find(','), std::string::npos);
+    EXPECT_TRUE(Cli({"--summary"}).err.empty());
 }
 
 TEST(TscSweepCli, SummaryLinesAScriptCanRead)
@@ -177,18 +262,15 @@ TEST(TscSweepCli, SummaryAndIntegralOptionErrors)
     EXPECT_EQ(Cli({"--integral", "simpson"}).status, 2);
     EXPECT_EQ(Cli({"--summary", "--format", "csv"}).status, 2);
     EXPECT_EQ(Cli({"--summary", "--summary"}).status, 2);
-    const TCliResult atZero = Cli({"--integral", "exact", "--To", "0"});
-    EXPECT_EQ(atZero.status, 1);
-    EXPECT_NE(atZero.err.find("To > 0"), std::string::npos);
-    EXPECT_EQ(Lines(atZero.out), std::vector<std::string>{"T,I"});
 }
 
 TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
 {
     const TCliResult r = Cli({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* text : {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n", "--S",
-                             "mm^2", "--format csv", "--format log"})
+    for (const char* text :
+         {"--Et", "eV", "--Vt", "Hz", "--Nt", "cm^-2", "--To", "--Tend", "--B", "K/s", "--n", "--S", "mm^2",
+          "--format csv", "--format log", "default 1e8", "default 1e13", "--max-samples", "Exit status"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
@@ -204,9 +286,13 @@ TEST(TscSweepCli, ManPageDescribesEveryOption)
     // roff writes a hyphen in an option as \-.
     const std::string help = Cli({"--help"}).out;
     for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
-        const std::size_t end = help.find_first_of(" ]|\n", at);
-        const std::string option = help.substr(at + 2, end - at - 2);
-        EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << option;
+        std::string option;
+        for (std::size_t i = at + 2;
+             i < help.size() && (std::isalnum(static_cast<unsigned char>(help[i])) || help[i] == '-'); ++i)
+            option += help[i] == '-' ? std::string("\\-") : std::string(1, help[i]);
+        if (!option.empty()) {
+            EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << option;
+        }
     }
 }
 
@@ -228,5 +314,60 @@ TEST(TscSweepBinary, RunsWithTheDefaultsAndReportsStatus)
     const std::string full = std::string(TSC_SWEEP_BINARY) + " >/dev/full 2>/dev/null";
     EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 1);
 }
+
+// Runs a shell command; its exit status and standard error.
+std::pair<int, std::string> Shell(const std::string& command)
+{
+    std::FILE* pipe = popen(("{ " + command + "; } 2>&1 >/dev/null").c_str(), "r");
+    std::string err;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        err.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WEXITSTATUS(status), err};
+}
+
+// A long run into an output that fails stops at the first failed write (a
+// run of 10^11 samples would otherwise take hours; `timeout` turns a hang
+// into status 124).
+TEST(TscSweepBinary, OutputFailuresStopTheRun)
+{
+    const std::string bin = TSC_SWEEP_BINARY;
+    const std::string longRun = bin + " --Tend 1e11 --max-samples 1e12";
+    struct TCase {
+        std::string command;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"timeout 60 " + longRun + " >/dev/full", "No space left on device"},
+        {bin + " --help >/dev/full", "writing the output failed"},
+        {bin + " --version >/dev/full", "writing the output failed"},
+        // The run's own failure and the output's, both reported.
+        {bin + " --Et 0.1 --To -2 --Tend 5 >/dev/full", "0 による浮動小数点数除算"},
+        {bin + " --Et 0.1 --To -2 --Tend 5 >/dev/full", "No space left on device"},
+    };
+    for (const TCase& c : cases) {
+        const auto [status, err] = Shell(c.command);
+        EXPECT_EQ(status, 1) << c.command << "\n" << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.command << "\n" << err;
+    }
+    // The pipe case through sh's own exit status: run it so that the status
+    // seen is tsc-sweep's.
+    const auto [pipeStatus, pipeErr] =
+        Shell("trap '' PIPE; { timeout 60 " + longRun + "; echo $? >&2; } | head -c 1 >/dev/null");
+    EXPECT_NE(pipeErr.find("Broken pipe"), std::string::npos) << pipeErr;
+    EXPECT_NE(pipeErr.find("\n1\n"), std::string::npos) << pipeErr;
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TSC_SANITIZED)
+// The summary keeps no samples: 2 * 10^7 of them (420 MB if kept) fit under
+// a 300 MB address-space limit.
+TEST(TscSweepBinary, SummaryRunsInBoundedMemory)
+{
+    const auto [status, err] =
+        Shell("ulimit -v 300000; " + std::string(TSC_SWEEP_BINARY) + " --summary --Et 0.5 --Tend 2e7");
+    EXPECT_EQ(status, 0) << err;
+}
+#endif
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AxisLabels.h"
 
 #include <charconv>
@@ -23,10 +24,11 @@ std::string FormatScientificLabel(double value, std::string_view decimal)
         mantissa.replace(point, 1, decimal);
     int exponent = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
-    std::string digits = std::to_string(std::abs(exponent));
-    if (digits.size() < 2)
-        digits.insert(0, "0");
-    return mantissa + "E" + (exponent < 0 ? "-" : "+") + digits;
+    std::string label = mantissa + "E" + (exponent < 0 ? "-" : "+");
+    if (std::abs(exponent) < 10)
+        label += '0'; // at least two exponent digits
+    label += std::to_string(std::abs(exponent));
+    return label;
 }
 
 std::string FormatGroupedLabel(double value, std::string_view decimal, std::string_view thousands)
@@ -47,7 +49,9 @@ std::string FormatGroupedLabel(double value, std::string_view decimal, std::stri
     std::string fraction = text.substr(point + 1);
     fraction.erase(fraction.find_last_not_of('0') + 1);
 
-    std::string grouped;
+    // A value that rounds to zero shows no sign.
+    std::string grouped =
+        negative && (whole.find_first_not_of('0') != std::string::npos || !fraction.empty()) ? "-" : "";
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0)
             grouped += thousands;
@@ -57,8 +61,5 @@ std::string FormatGroupedLabel(double value, std::string_view decimal, std::stri
         grouped += decimal;
         grouped += fraction;
     }
-    // A value that rounds to zero shows no sign.
-    if (negative && (whole.find_first_not_of('0') != std::string::npos || !fraction.empty()))
-        grouped.insert(0, "-");
     return grouped;
 }

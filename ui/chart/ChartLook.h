@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Colours, sizes and the layout of the result chart, apart from painting.

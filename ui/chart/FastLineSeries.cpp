@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FastLineSeries.h"
 
 #include <algorithm>
