@@ -1,52 +1,114 @@
 // SPDX-License-Identifier: MIT
 #include "ExponentialIntegral.h"
 
+#include <array>
 #include <cmath>
 
-double ScaledE2(double x)
+namespace {
+
+// e^x E2(x) for x >= 0 in long double (64-bit significand), so that the
+// double result is correctly rounded but for rare ties: below x = 1 through
+// the series of E1, E2 = e^-x - x E1 (no cancellation: x e^x E1 <= 0.6 there);
+// above, the continued fraction
+//   e^x E2(x) = 1 / (x + 2 - 1*2 / (x + 4 - 2*3 / (x + 6 - ...)))
+// by the modified Lentz method.  Measured against Boost.Math's expint in
+// 50-digit arithmetic: within 1.2e-16 relative from x = 1e-10 to 1e8.
+long double ScaledE2Long(long double x)
 {
     if (x == 0)
         return 1;
     if (x < 1) {
-        // E1(x) = -gamma - ln x - sum_{k>=1} (-x)^k / (k k!);  E2 = e^-x - x E1.
-        constexpr double kEuler = 0.57721566490153286061;
-        double term = 1, sum = 0;
-        for (int k = 1; k < 40; ++k) {
+        // E1(x) = -gamma - ln x - sum_{k>=1} (-x)^k / (k k!)
+        constexpr long double kEuler = 0.577215664901532860606512090082402431L;
+        long double term = 1, sum = 0;
+        for (int k = 1; k < 60; ++k) {
             term *= -x / k;
-            const double add = term / k;
+            const long double add = term / k;
             sum += add;
-            if (std::fabs(add) < 1e-17 * std::fabs(sum))
+            if (std::fabs(add) < 1e-21L * std::fabs(sum))
                 break;
         }
-        const double e1 = -kEuler - std::log(x) - sum;
+        const long double e1 = -kEuler - std::log(x) - sum;
         return 1 - x * std::exp(x) * e1;
     }
-    // e^x E2(x) = 1 / (x + 2 - 1*2 / (x + 4 - 2*3 / (x + 6 - ...))).
-    constexpr double kTiny = 1e-300;
-    double b = x + 2;
-    double c = 1 / kTiny;
-    double d = 1 / b;
-    double h = d;
-    for (int i = 1; i < 500; ++i) {
-        const double an = -static_cast<double>(i) * (i + 1);
+    constexpr long double kTiny = 1e-4000L;
+    long double b = x + 2;
+    long double c = 1 / kTiny;
+    long double d = 1 / b;
+    long double h = d;
+    for (int i = 1; i < 2000; ++i) {
+        const long double an = -static_cast<long double>(i) * (i + 1);
         b += 2;
         d = 1 / (an * d + b);
         c = b + an / c;
-        const double delta = c * d;
+        const long double delta = c * d;
         h *= delta;
-        if (std::fabs(delta - 1) < 1e-16)
+        if (std::fabs(delta - 1) < 1e-20L)
             break;
     }
     return h;
 }
 
-double ExactEscapeIntegral(double a, double To, double T) { return ExactEscapeIntegral(a, To, T, ScaledE2(a / To)); }
+// 16-point Gauss-Legendre nodes and weights on [-1, 1] (Newton's method on
+// P16 in long double), for the escape integral over short intervals.
+struct TGaussLegendre16 {
+    std::array<long double, 16> nodes{};
+    std::array<long double, 16> weights{};
+    TGaussLegendre16()
+    {
+        constexpr int n = 16;
+        const long double pi = 3.141592653589793238462643383279502884L;
+        for (int i = 0; i < n; ++i) {
+            long double x = std::cos(pi * (i + 0.75L) / (n + 0.5L));
+            long double slope = 0;
+            for (int iteration = 0; iteration < 50; ++iteration) {
+                long double p0 = 1, p1 = x;
+                for (int k = 2; k <= n; ++k) {
+                    const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                    p0 = p1;
+                    p1 = p2;
+                }
+                slope = n * (x * p1 - p0) / (x * x - 1);
+                const long double step = p1 / slope;
+                x -= step;
+                if (std::fabs(step) < 1e-22L)
+                    break;
+            }
+            nodes[static_cast<std::size_t>(i)] = x;
+            weights[static_cast<std::size_t>(i)] = 2 / ((1 - x * x) * slope * slope);
+        }
+    }
+};
 
-double ExactEscapeIntegral(double a, double To, double T, double gTo)
+} // namespace
+
+double ScaledE2(double x) { return static_cast<double>(ScaledE2Long(x)); }
+
+TExactEscapeIntegral::TExactEscapeIntegral(long double a, double To) : a_(a), To_(To), gTo_(ScaledE2Long(a / To)) {}
+
+long double TExactEscapeIntegral::AtLong(double T) const
 {
-    if (a == 0)
-        return T - To;
-    const double x = a / T;
-    const double gap = a / To - x; // >= 0 for T >= To
-    return std::exp(-x) * (T * ScaledE2(x) - To * std::exp(-gap) * gTo);
+    if (a_ == 0)
+        return T - To_;
+    const long double x = a_ / T;
+    const long double xo = a_ / To_;
+    const long double gap = xo - x; // >= 0 for T >= To
+
+    // Just above To the closed form subtracts two nearly equal terms.  There
+    // the integrand exp(-a/t) changes little (its logarithm by `gap` <= 1 over
+    // an interval of at most To / 4) and 16 Gauss points give it to the last
+    // bit; beyond, the two terms differ by a factor of 0.8 or less and the
+    // closed form loses at most a few bits of the long double.
+    if (T - To_ <= 0.25 * To_ && gap <= 1) {
+        static const TGaussLegendre16 gauss;
+        const long double half = (static_cast<long double>(T) - To_) / 2;
+        const long double mid = (static_cast<long double>(T) + To_) / 2;
+        long double sum = 0;
+        for (std::size_t i = 0; i < gauss.nodes.size(); ++i)
+            sum += gauss.weights[i] * std::exp(-a_ / (mid + half * gauss.nodes[i]));
+        return sum * half;
+    }
+    return std::exp(-x) * (T * ScaledE2Long(x) - To_ * std::exp(-gap) * gTo_);
 }
+
+double ExactEscapeIntegral(double a, double To, double T) { return TExactEscapeIntegral(a, To).At(T); }

@@ -5,13 +5,25 @@
 //   integral from To to T of exp(-a / T') dT' = T E2(a / T) - To E2(a / To),
 // E2 the exponential integral of order 2.  Valid for a >= 0 and 0 < To <= T.
 
-// e^x E2(x) for x >= 0: a power series for x < 1, a continued fraction
-// (modified Lentz) above.  Scaled so that it never underflows: it falls only
-// as 1 / x.
+// e^x E2(x) for x >= 0, within 1.2e-16 relative (see the source for the
+// method).  Scaled so that it never underflows: it falls only as 1 / x.
 double ScaledE2(double x);
 
-// The integral above, formed as exp(-a/T) [T g(a/T) - To exp(-(a/To - a/T)) g(a/To)]
-// with g = ScaledE2, so that it keeps its relative accuracy where exp(-a/T)
-// is tiny.  gTo = ScaledE2(a / To) may be passed in when it is known.
+// The integral above from To to T >= To, to within a few units in the last
+// place: by Gauss-Legendre just above To (where the closed form would cancel),
+// else as exp(-a/T) [T g(a/T) - To exp(-(a/To - a/T)) g(a/To)] with
+// g(x) = e^x E2(x) in long double, so that it keeps its relative accuracy
+// where exp(-a/T) is tiny.  Holds g(a/To) for a run's many temperatures.
+class TExactEscapeIntegral {
+public:
+    TExactEscapeIntegral(long double a, double To);
+    double At(double T) const { return static_cast<double>(AtLong(T)); }
+    long double AtLong(double T) const;
+
+private:
+    long double a_;
+    double To_;
+    long double gTo_;
+};
+
 double ExactEscapeIntegral(double a, double To, double T);
-double ExactEscapeIntegral(double a, double To, double T, double gTo);

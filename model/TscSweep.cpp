@@ -49,8 +49,10 @@ namespace {
 
 // The samples of a run, given how the integral term and E / (k T) are formed
 // at each temperature (termsAt(T, rate), called with rising T; rate is Vt / B
-// once the first current has formed it, else NaN).
-template <class TermsAt> TTscPeak Sweep(const TTscParameters& p, double I0, const TTscSink& sink, TermsAt termsAt)
+// once the first current has formed it, else NaN), and how a current formed
+// in checked double arithmetic may be refined (refine(T, I)).
+template <class TermsAt, class Refine>
+TTscPeak Sweep(const TTscParameters& p, double I0, const TTscSink& sink, TermsAt termsAt, Refine refine)
 {
     TTscPeak peak;
     double rate = 0; // Vt / B in 1/K, formed with the first current
@@ -73,12 +75,13 @@ template <class TermsAt> TTscPeak Sweep(const TTscParameters& p, double I0, cons
             double I;
             bool finite;
         };
-        const double I = Evaluate([&](auto ops) {
-                             const double x = ops.Sub(-escape, ops.Mul(rate, F));
-                             const double e = x < kExpUnderflow ? 0.0 : std::exp(x);
-                             const double current = ops.Mul(ops.Mul(e, I0), 1e9);
-                             return TCurrent{current, ops.Finite(x, e, current)};
-                         }).I;
+        const double checkedI = Evaluate([&](auto ops) {
+                                    const double x = ops.Sub(-escape, ops.Mul(rate, F));
+                                    const double e = x < kExpUnderflow ? 0.0 : std::exp(x);
+                                    const double current = ops.Mul(ops.Mul(e, I0), 1e9);
+                                    return TCurrent{current, ops.Finite(x, e, current)};
+                                }).I;
+        const double I = refine(T, checkedI);
         if (I > peak.Imax) {
             peak.Imax = I;
             peak.Tmax = T;
@@ -108,20 +111,23 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
         CheckSlices(p, h);
         TEscapeIntegral integral(E, p.To, h);
         const bool boundedIntegrand = E >= 0 && h > 0; // then 0 <= f <= 1 for T > 0
-        return Sweep(p, I0, sink, [&](double T, double rate) {
-            const double escape = integral.LaySlicesTo(T);
-            // Past the peak the traps are empty and the current underflows.
-            // When it must, whatever the partial slice adds (at most |h|, and
-            // only lowering the exponent), that slice and its exponential are
-            // skipped: the full slices alone give the same current, 0.
-            if (boundedIntegrand && rate > 0 && T > 0) {
-                const double G = integral.FullSlices();
-                const double lowest = -escape - rate * (G + integral.Spacing());
-                if (std::isfinite(lowest) && -escape - rate * G < kExpUnderflow)
-                    return TEscapeIntegral::TTerms{G, escape};
-            }
-            return TEscapeIntegral::TTerms{integral.Complete(T, escape), escape};
-        });
+        return Sweep(
+            p, I0, sink,
+            [&](double T, double rate) {
+                const double escape = integral.LaySlicesTo(T);
+                // Past the peak the traps are empty and the current underflows.
+                // When it must, whatever the partial slice adds (at most |h|, and
+                // only lowering the exponent), that slice and its exponential are
+                // skipped: the full slices alone give the same current, 0.
+                if (boundedIntegrand && rate > 0 && T > 0) {
+                    const double G = integral.FullSlices();
+                    const double lowest = -escape - rate * (G + integral.Spacing());
+                    if (std::isfinite(lowest) && -escape - rate * G < kExpUnderflow)
+                        return TEscapeIntegral::TTerms{G, escape};
+                }
+                return TEscapeIntegral::TTerms{integral.Complete(T, escape), escape};
+            },
+            [](double, double I) { return I; });
     }
 
     // The closed form needs no slices, hence no n.
@@ -130,16 +136,33 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
     if (p.To <= p.Tend && !(p.To > 0 && a >= 0))
         throw Exception("厳密積分は To > 0 K かつ Et >= 0 でのみ計算できます "
                         "(the exact integral needs To > 0 K and Et >= 0)");
-    const double gTo = ScaledE2(a / p.To);
-    return Sweep(p, I0, sink, [&](double T, double) {
-        return TEscapeIntegral::TTerms{ExactEscapeIntegral(a, p.To, T, gTo), TEscapeIntegral::Escape(E, T)};
-    });
+    // a in long double: F's relative error is a / T times a's, and the
+    // current's exponent multiplies F by Vt / B.
+    const TExactEscapeIntegral exact(static_cast<long double>(E) / kBoltzmann, p.To);
+    long double F = 0; // F(T) of the latest sample, to the long double's precision
+    return Sweep(
+        p, I0, sink,
+        [&](double T, double) {
+            F = exact.AtLong(T);
+            return TEscapeIntegral::TTerms{static_cast<double>(F), TEscapeIntegral::Escape(E, T)};
+        },
+        [&](double T, double I) {
+            // The checked double current has settled every failure and every
+            // INF or 0; a normal current is formed again with the exponent in
+            // long double, whose rounding in double would cost up to
+            // |exponent| units in the last place.
+            if (!(I > 0) || !std::isfinite(I))
+                return I;
+            const long double exponent = -(static_cast<long double>(E) / (static_cast<long double>(kBoltzmann) * T)) -
+                                         static_cast<long double>(p.Vt) / p.B * F;
+            return static_cast<double>(std::exp(exponent) * I0 * 1e9L);
+        });
 }
 
 double TscIntegralTerm(const TTscParameters& p, TTscIntegral integral, double T)
 {
     const double E = Mul(p.Et, kElementaryCharge);
     if (integral == TTscIntegral::Exact)
-        return ExactEscapeIntegral(Div(E, kBoltzmann), p.To, T);
+        return TExactEscapeIntegral(static_cast<long double>(E) / kBoltzmann, p.To).At(T);
     return TEscapeIntegral(E, p.To, Div(Sub(p.Tend, p.To), p.n)).At(T).F;
 }

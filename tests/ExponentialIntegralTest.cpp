@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/expint.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ExponentialIntegral.h"
@@ -9,86 +12,104 @@
 
 namespace {
 
-// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on P_n.
-struct TGauss {
-    std::vector<long double> nodes, weights;
-};
+// The reference: Boost.Math's E_n in 50-digit binary floating point, where
+// the closed form's cancellation and the scaling cost nothing.
+using TBig = boost::multiprecision::cpp_bin_float_50;
 
-TGauss GaussLegendre(int n)
+TBig ReferenceE2(const TBig& x) { return boost::math::expint(2, x); }
+
+double RelativeError(double value, const TBig& reference)
 {
-    TGauss g;
-    const long double pi = 3.141592653589793238462643383279502884L;
-    for (int i = 1; i <= n; ++i) {
-        long double x = std::cos(pi * (i - 0.25L) / (n + 0.5L));
-        long double dp = 0;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            long double p0 = 1, p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n * (x * p1 - p0) / (x * x - 1);
-            const long double step = p1 / dp;
-            x -= step;
-            if (std::fabs(step) < 1e-21L)
-                break;
+    return static_cast<double>(abs((TBig(value) - reference) / reference));
+}
+
+TEST(ScaledE2, WithinTwoUlpOfA50DigitReferenceOverItsRange)
+{
+    // Log-spaced from 1e-10 to 1e8, denser around x = 1 where the method
+    // changes (and where an earlier continued fraction lost 1e-14).
+    std::vector<double> xs;
+    for (double x = 1e-10; x < 1e8; x *= 1.07)
+        xs.push_back(x);
+    for (double x = 0.9; x < 3; x += 0.0137)
+        xs.push_back(x);
+    xs.push_back(1.0);
+    double worst = 0, worstX = 0;
+    for (double x : xs) {
+        const TBig reference = exp(TBig(x)) * ReferenceE2(TBig(x));
+        const double error = RelativeError(ScaledE2(x), reference);
+        if (error > worst) {
+            worst = error;
+            worstX = x;
         }
-        g.nodes.push_back(x);
-        g.weights.push_back(2 / ((1 - x * x) * dp * dp));
     }
-    return g;
-}
-
-// e^x E2(x) = (1/x) * integral over s >= 0 of e^-s (1 + s/x)^-2 ds, by
-// 20-point Gauss-Legendre in long double on panels that grow geometrically
-// from a thousandth of x (where the second factor bends) to s = 120.
-long double ReferenceScaledE2(long double x)
-{
-    static const TGauss gauss = GaussLegendre(20);
-    const auto f = [x](long double s) { return std::exp(-s) / ((1 + s / x) * (1 + s / x)); };
-    long double total = 0;
-    long double a = 0;
-    long double b = std::min(x * 1e-3L, 1e-3L);
-    while (a < 120) {
-        const long double half = (b - a) / 2, mid = (a + b) / 2;
-        for (std::size_t i = 0; i < gauss.nodes.size(); ++i)
-            total += gauss.weights[i] * half * f(mid + half * gauss.nodes[i]);
-        a = b;
-        b = std::min(a * 1.25L, a + 1.0L);
-    }
-    return total / x;
-}
-
-TEST(ScaledE2, MatchesAHighPrecisionQuadratureOverItsRange)
-{
-    for (double x : {1e-8, 1e-4, 0.01, 0.3,  0.5,  0.9,   0.999, 1.0, 1.001, 1.5,
-                     2.0,  5.0,  10.0, 23.2, 46.4, 100.0, 1e3,   1e4, 1e5,   1e6}) {
-        const long double reference = ReferenceScaledE2(x);
-        const double error = static_cast<double>(std::fabs((ScaledE2(x) - reference) / reference));
-        EXPECT_LT(error, 1e-14) << "x = " << x;
-    }
+    EXPECT_LT(worst, 2e-16) << "at x = " << worstX;
     EXPECT_EQ(ScaledE2(0), 1);
 }
 
-TEST(ExactEscapeIntegral, RelativeAccuracyEvenWhereTheIntegrandUnderflows)
+// F(T) = T E2(a/T) - To E2(a/To), to the last bits even where the two terms
+// nearly cancel (just above To) and where exp(-a/T) is near 1e-217.
+TEST(ExactEscapeIntegral, WithinAFewUlpOfA50DigitReference)
 {
-    // F against the quadrature reference, from the stored defaults (a/T
-    // about 46 to 23) to a = 1e5 K, where exp(-a/T) is near 1e-217.
-    const double a = 0.8 * kElementaryCharge / kBoltzmann;
     struct TCase {
         double a, To, T;
     };
-    for (const TCase& c : {TCase{a, 200, 201}, TCase{a, 200, 400}, TCase{a, 200, 10000}, TCase{1e5, 200, 460},
-                           TCase{3e4, 100, 101}, TCase{0.5, 0.25, 3}}) {
-        const long double xT = c.a / c.T, xTo = c.a / c.To;
-        const long double reference =
-            std::exp(-xT) * (c.T * ReferenceScaledE2(xT) - c.To * std::exp(-(xTo - xT)) * ReferenceScaledE2(xTo));
-        const double F = ExactEscapeIntegral(c.a, c.To, c.T);
-        EXPECT_LT(static_cast<double>(std::fabs((F - reference) / reference)), 1e-12)
-            << "a " << c.a << " from " << c.To << " to " << c.T;
+    const double defaults = 0.8 * kElementaryCharge / kBoltzmann;
+    const double shallow = 0.233 * kElementaryCharge / kBoltzmann;
+    std::vector<TCase> cases{{defaults, 200, 201},   {defaults, 200, 400}, {defaults, 200, 10000}, {1e5, 200, 460},
+                             {3e4, 100, 101},        {0.5, 0.25, 3},       {shallow, 332, 333},    {shallow, 332, 336},
+                             {shallow, 332, 415},    {shallow, 332, 416},  {10, 1e6, 1e6 + 1},     {1e3, 500, 500.001},
+                             {1e3, 500, 500 + 1e-9}, {4e6, 1e4, 1e4 + 1},  {1e-3, 1, 1e6}};
+    // A sweep's worth of temperatures from where the closed form is used
+    // with the worst cancellation (T = 1.25 To) and around the switch.
+    for (double T = 320.5; T < 460; T += 0.5)
+        cases.push_back({shallow, 320, T});
+    double worst = 0;
+    for (const TCase& c : cases) {
+        const TBig reference = TBig(c.T) * ReferenceE2(TBig(c.a) / c.T) - TBig(c.To) * ReferenceE2(TBig(c.a) / c.To);
+        const double error = RelativeError(ExactEscapeIntegral(c.a, c.To, c.T), reference);
+        worst = std::max(worst, error);
+        EXPECT_LT(error, 1e-15) << "a " << c.a << " from " << c.To << " to " << c.T;
     }
+    std::printf("worst relative error of F: %.3g\n", worst);
     EXPECT_EQ(ExactEscapeIntegral(0, 200, 250), 50);
+    EXPECT_EQ(ExactEscapeIntegral(1e3, 200, 200), 0);
+}
+
+// Every current of an exact-mode run against the same formula evaluated in
+// 50 digits from the same double inputs (E = Et q and I0 as the run forms
+// them), down to the smallest normal double.
+TEST(ExactIntegralRun, EveryCurrentWithin2e15OfA50DigitReference)
+{
+    const TTscParameters runs[] = {
+        {0.233, 5.17e5, 1e12, 332, 336, 11.7, 50, 1}, // small Et, high To: F just above To
+        {0.8, 1e8, 1e13, 200, 400, 2, 50, 1},         {0.5, 1e8, 1e13, 200, 400, 2, 50, 1},
+        {1.2, 1e12, 1e14, 300, 600, 0.1, 50, 2.5},    {0.05, 1e3, 1e10, 5, 80, 1, 50, 1},
+    };
+    for (const TTscParameters& p : runs) {
+        const double E = p.Et * kElementaryCharge;
+        const double I0 = kElementaryCharge * (p.S * 1e-6) * (p.Nt * 1e4) * p.Vt;
+        const TBig rate = TBig(p.Vt) / p.B;
+        const TBig a = TBig(E) / kBoltzmann;
+        const TBig reference0 = TBig(p.To) * ReferenceE2(a / p.To);
+        double worst = 0;
+        int compared = 0;
+        RunTscSweep(
+            p,
+            [&](const TTscSample& s, const TTscPeak&) {
+                const TBig F = TBig(s.T) * ReferenceE2(a / s.T) - reference0;
+                const TBig exponent = -(TBig(E) / (TBig(kBoltzmann) * s.T)) - rate * F;
+                const TBig reference = exp(exponent) * I0 * 1e9;
+                if (reference < std::numeric_limits<double>::min())
+                    return;
+                const double error = RelativeError(s.I, reference);
+                worst = std::max(worst, error);
+                ++compared;
+                EXPECT_LT(error, 2e-15) << "Et " << p.Et << " T " << s.T;
+            },
+            TTscIntegral::Exact);
+        EXPECT_GT(compared, 0);
+        std::printf("Et %g: worst relative error %.3g over %d currents\n", p.Et, worst, compared);
+    }
 }
 
 } // namespace
