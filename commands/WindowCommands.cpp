@@ -7,18 +7,28 @@
 #include "TscErrors.h"
 #include "TscSweep.h"
 
-void CalculateCommand(TWindowOperations& window, std::string_view separator, double maxSamples)
+TTscParameters ReadInputs(TWindowOperations& window, std::string_view separator)
 {
     std::array<double, 8> v{};
     for (int edit = 1; edit <= 8; ++edit)
         v[static_cast<std::size_t>(edit - 1)] = ReadNumber(window.ReadInputText(edit), separator);
-    const TTscParameters parameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+    return TTscParameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+}
 
-    if (TscSampleCount(parameters) > maxSamples)
-        throw ESweepLimit("温度の点が多すぎます: ウィンドウに表示できるのは 1 回の計算で " +
-                          FormatNumber(maxSamples, separator) +
-                          " 点までです (Tend - To を小さくしてください)。"
-                          "それより長い計算は tsc-sweep で任意の長さを出力できます");
+void CalculateCommand(TWindowOperations& window, std::string_view separator, double maxSamples, double heldSamples)
+{
+    const TTscParameters parameters = ReadInputs(window, separator);
+
+    const double count = TscSampleCount(parameters);
+    if (count > maxSamples - heldSamples) {
+        std::string message = "温度の点が多すぎます: ウィンドウに表示できるのは合計 " +
+                              FormatNumber(maxSamples, separator) + " 点までです (この計算は " +
+                              FormatNumber(count, separator) + " 点";
+        if (heldSamples > 0)
+            message += "、表示中の点は " + FormatNumber(heldSamples, separator) + " 点。クリアすると空きます";
+        message += ")。Tend - To を小さくするか、任意の長さを出力できる tsc-sweep を使ってください";
+        throw ESweepLimit(message);
+    }
 
     RunTscSweep(parameters, [&](const TTscSample& sample, const TTscPeak& peak) {
         window.SetResultText(kImaxEdit, FormatNumber(peak.Imax, separator));

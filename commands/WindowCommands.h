@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "TscSweep.h"
+
 // What the commands need of the main window; the window implements it on its
 // controls, tests with a recording fake.
 class TWindowOperations {
@@ -28,12 +30,17 @@ public:
 inline constexpr int kImaxEdit = 9;
 inline constexpr int kTmaxEdit = 10;
 
+// Reads Edit1..Edit8 in order as the run's parameters; the first text that
+// is not a number throws.
+TTscParameters ReadInputs(TWindowOperations& window, std::string_view separator);
+
 // Calculate: reads Edit1..Edit8 in order, runs the sweep and writes every
 // sample as it comes: Edit9, Edit10, the current and the temperature to the
-// log, the chart point.  A run of more than `maxSamples` samples is refused
-// before any sample.  Failures propagate as exceptions.
+// log, the chart point.  The window holds `heldSamples` already; a run that
+// would take it beyond `maxSamples` is refused before any sample.  Failures
+// propagate as exceptions.
 void CalculateCommand(TWindowOperations& window, std::string_view separator,
-                      double maxSamples = std::numeric_limits<double>::infinity());
+                      double maxSamples = std::numeric_limits<double>::infinity(), double heldSamples = 0);
 
 // Clear: empties Edit9, Edit10, the log and the chart series.
 void ClearCommand(TWindowOperations& window);

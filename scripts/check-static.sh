@@ -9,7 +9,7 @@ sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'cli/*.cpp' 'ui/*.cpp' 'ui
 all=$(git ls-files '*.cpp' '*.h')
 
 echo "licence lines"
-missing=$(git ls-files '*.cpp' '*.h' '*.h.in' '*CMakeLists.txt' '*.sh' '*.ui' '*.xpm' '*.1' | xargs grep -L 'SPDX-License-Identifier: MIT' || true)
+missing=$(git ls-files '*.cpp' '*.h' '*.h.in' '*CMakeLists.txt' '*.sh' '*.ui' '*.xpm' '*.1' '*.svg' '*.xml' '*.desktop' | xargs grep -L 'SPDX-License-Identifier: MIT' || true)
 if [[ -n "$missing" ]]; then
   echo "no SPDX-License-Identifier line in:" $missing
   exit 1

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libboost-dev appstream
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck

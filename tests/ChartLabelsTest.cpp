@@ -126,4 +126,19 @@ TEST(ChartLook, PlotAreaInsetsAndTitle)
     EXPECT_EQ(layout.title.Width(), 60);
 }
 
+TEST(ChartLook, BottomLabelsStayInsideTheControl)
+{
+    struct TCase {
+        double x, width, control, left;
+    };
+    const TCase cases[] = {
+        {100, 20, 537, 90},  // centred under its value
+        {530, 40, 537, 496}, // would cross the right edge: moved in
+        {5, 30, 537, 1},     // would cross the left edge: moved in
+        {536, 600, 537, 1},  // wider than the control: starts at the left
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BottomLabelLeft(c.x, c.width, c.control), c.left) << c.x << " " << c.width;
+}
+
 } // namespace

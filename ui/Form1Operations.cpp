@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <cstdlib>
+#include <new>
 
 #include "Chart.h"
 #include "Unit1.h"
@@ -47,8 +51,49 @@ void TForm1Operations::CloseMainWindow()
     form_.close();
 }
 
+TForm1Operations::~TForm1Operations()
+{
+    try {
+        Flush();
+    } catch (const std::bad_alloc&) {
+        // Nothing was changed on screen; the caller has flushed and reported.
+    }
+}
+
+void TForm1Operations::Discard()
+{
+    imax_.reset();
+    tmax_.reset();
+    logReplacement_.reset();
+    appendedLines_.clear();
+    clearSeries_ = false;
+    points_.clear();
+}
+
+namespace {
+
+// What the log and the chart take per sample, with room to spare: about
+// 320 bytes were measured (two log lines and their layout, one point).
+constexpr std::size_t kBytesPerSample = 640;
+
+// Whether this much memory can still be had: a trial allocation, freed at
+// once.  Under an address-space limit or without overcommit it fails where
+// the real allocations would.
+bool MemoryAvailable(std::size_t bytes)
+{
+    void* trial = std::malloc(bytes);
+    std::free(trial);
+    return trial != nullptr;
+}
+
+} // namespace
+
 void TForm1Operations::Flush()
 {
+    const std::size_t need = points_.size() * kBytesPerSample + appendedLines_.size() * 4;
+    if (need > 0 && !MemoryAvailable(need))
+        throw std::bad_alloc();
+
     // A new text shows from its start, as a field of the form does.
     if (imax_) {
         form_.Edit9->setText(QString::fromStdString(*imax_));
@@ -64,12 +109,20 @@ void TForm1Operations::Flush()
     if (logReplacement_)
         form_.Memo1->setPlainText(QString::fromStdString(*logReplacement_));
     if (!appendedLines_.empty()) {
-        appendedLines_.pop_back(); // the log's last line has no break after it
-        QString lines = QString::fromStdString(appendedLines_);
-        if (form_.Memo1->document()->isEmpty())
+        // Each line goes in with its line break, after whatever the log
+        // holds (text typed into it included); the caret ends after it.
+        const QString lines = QString::fromStdString(appendedLines_);
+        QTextDocument* log = form_.Memo1->document();
+        if (log->isEmpty()) {
             form_.Memo1->setPlainText(lines);
-        else
-            form_.Memo1->appendPlainText(lines);
+        } else {
+            QTextCursor end(log);
+            end.movePosition(QTextCursor::End);
+            // Text typed after the last line break keeps a line of its own.
+            if (!log->lastBlock().text().isEmpty())
+                end.insertText(QStringLiteral("\n"));
+            end.insertText(lines);
+        }
         form_.Memo1->moveCursor(QTextCursor::End);
         form_.Memo1->ensureCursorVisible();
     }

@@ -18,7 +18,7 @@ class TForm1;
 class TForm1Operations : public TWindowOperations {
 public:
     explicit TForm1Operations(TForm1& form) : form_(form) {}
-    ~TForm1Operations() override { Flush(); }
+    ~TForm1Operations() override;
 
     std::string ReadInputText(int editNumber) override;
     void SetResultText(int editNumber, const std::string& text) override;
@@ -28,8 +28,12 @@ public:
     void ClearChartSeries() override;
     void CloseMainWindow() override;
 
-    // Writes everything collected so far to the controls.
+    // Writes everything collected so far to the controls.  Throws
+    // std::bad_alloc, with no control changed, when memory looks too short
+    // for it (the log's text layout would not survive a failed allocation).
     void Flush();
+    // Drops what was collected.
+    void Discard();
 
 private:
     TForm1& form_;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QScreen>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +23,19 @@
 #include "LocaleSeparator.h"
 #include "WindowCommands.h"
 #include "TscErrors.h"
+#include "SaveResults.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
+namespace {
+
+const std::string kOutOfMemory = "メモリが足りません: この計算の結果は表示できませんでした。"
+                                 "クリアしてから計算し直してください";
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), sampleLimit_(kMaxWindowSamples)
 {
     ui_->setupUi(this);
     Memo1 = ui_->Memo1;
@@ -68,11 +80,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Label24 = ui_->Label24;
 
     ApplyFontsAndColours();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ScaleForResolution(screen->logicalDotsPerInch());
     Memo1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+
+    ChartMenu = new QMenu(this);
+    connect(ChartMenu->addAction(QStringLiteral("画像を保存…")), &QAction::triggered, this, &TForm1::SaveChartImageAs);
+    connect(ChartMenu->addAction(QStringLiteral("データを保存…")), &QAction::triggered, this, &TForm1::SaveChartDataAs);
+    connect(Chart1, &TChart::ContextMenuRequested, ChartMenu, [this](const QPoint& at) { ChartMenu->popup(at); });
 }
 
 TForm1::~TForm1() = default;
@@ -113,32 +132,101 @@ void TForm1::ApplyFontsAndColours()
     Label15->resize(Label15->width(), Label21->height());
 }
 
+// At a resolution other than 96 dpi the window's font becomes 13 * dpi / 96
+// pixels; when a digit in it is no longer 13 pixels high, every control's
+// position and size and every own font scale by the digit's height / 13.
+void TForm1::ScaleForResolution(double dotsPerInch)
+{
+    if (!(dotsPerInch > 0) || dotsPerInch == 96)
+        return;
+    const int windowPixels = qRound(13 * dotsPerInch / 96);
+    // The digit height, relative to the same font's at 13 pixels (13 there).
+    const double digit13 = QFontMetricsF(WindowFont(kGothicFamily, 13)).height();
+    const double digit = QFontMetricsF(WindowFont(kGothicFamily, windowPixels)).height() * 13 / digit13;
+    const double ratio = std::round(digit) / 13;
+    setFont(WindowFont(kGothicFamily, windowPixels));
+    if (ratio == 1)
+        return;
+    scale_ = ratio;
+    const auto scaled = [ratio](int v) { return qRound(v * ratio); };
+    QWidget* client = Memo1->parentWidget();
+    client->setMinimumSize(scaled(client->minimumWidth()), scaled(client->minimumHeight()));
+    for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = w->geometry();
+        if (w->testAttribute(Qt::WA_SetFont)) { // an own font, which the window's does not reach
+            QFont f = w->font();
+            f.setPixelSize(scaled(f.pixelSize()));
+            w->setFont(f);
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setFixedHeight(scaled(g.height()));
+        w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->adjustSize();
+    }
+    Label15->resize(Label15->width(), Label21->height());
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (placed_)
         return;
     placed_ = true;
-    // The stored outer size includes the frame, known only once shown.
+    PlaceOuterFrame();
+}
+
+// The stored size and position are the outer frame's.  A window manager
+// adds its frame after the window is shown, so the placement is made again
+// once the frame is known.
+void TForm1::PlaceOuterFrame()
+{
     const QSize frame = frameGeometry().size() - geometry().size();
+    if (!frame.isEmpty())
+        framePlaced_ = true;
     resize(788 - frame.width(), 639 - frame.height());
     move(201, 117);
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (placed_ && !framePlaced_ && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowActivate) &&
+        frameGeometry().size() != geometry().size())
+        PlaceOuterFrame();
+    return handled;
 }
 
 void TForm1::Button1Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::optional<std::string> failure;
+    const std::size_t held = Series1->Count();
     {
         TForm1Operations operations(*this);
         try {
-            CalculateCommand(operations, LocaleDecimalSeparator(), kMaxWindowSamples);
+            CalculateCommand(operations, LocaleDecimalSeparator(), sampleLimit_, static_cast<double>(held));
         } catch (const Exception& e) {
             failure = e.Message();
-        } catch (const std::exception& e) {
-            failure = e.what(); // out of memory, for one
+        } catch (const std::bad_alloc&) {
+            failure = kOutOfMemory;
         }
-    } // the samples before a failure are on screen before the report
+        // The samples before a failure go on screen before the report; when
+        // memory runs short nothing on screen changes.
+        try {
+            if (failure == kOutOfMemory)
+                throw std::bad_alloc();
+            operations.Flush();
+        } catch (const std::bad_alloc&) {
+            operations.Discard();
+            failure = kOutOfMemory;
+        }
+    }
+    if (Series1->Count() > held) {
+        TForm1Operations reader(*this);
+        runs_.push_back(ReadInputs(reader, LocaleDecimalSeparator()));
+    }
     QApplication::restoreOverrideCursor();
     if (failure)
         ShowExceptionReport(this, *failure);
@@ -148,6 +236,8 @@ void TForm1::Button2Click()
 {
     TForm1Operations operations(*this);
     ClearCommand(operations);
+    operations.Flush();
+    runs_.clear();
 }
 
 void TForm1::Button3Click()
@@ -155,3 +245,7 @@ void TForm1::Button3Click()
     TForm1Operations operations(*this);
     ExitCommand(operations);
 }
+
+void TForm1::SaveChartImageAs() { SaveChartImageWithDialog(*this); }
+
+void TForm1::SaveChartDataAs() { SaveChartDataWithDialog(*this); }

@@ -3,9 +3,13 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
+
+#include "TscSweep.h"
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TChart;
@@ -66,19 +70,44 @@ public:
     QLabel* Label23;
     QLabel* Label24;
 
+    // The chart's context menu: 画像を保存… and データを保存….
+    QMenu* ChartMenu;
+
+    // Scales the controls' positions and sizes and their own fonts for a
+    // screen of this resolution (the outer size stays); done at creation.
+    void ScaleForResolution(double dotsPerInch);
+    double ControlScale() const { return scale_; }
+
+    // The samples the window may hold in all (its log and chart keep every
+    // one); kMaxWindowSamples unless changed.
+    void SetSampleLimit(double samples) { sampleLimit_ = samples; }
+
+    // The parameters of every run whose points the chart holds, in order.
+    const std::vector<TTscParameters>& ChartRuns() const { return runs_; }
+
 public slots:
     void Button1Click(); // Calculate
     void Button2Click(); // Clear
     void Button3Click(); // Exit
 
+    // Ask for a file and save the chart (PNG or SVG) or its points (CSV).
+    void SaveChartImageAs();
+    void SaveChartDataAs();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void ApplyFontsAndColours();
+    void PlaceOuterFrame();
 
     std::unique_ptr<Ui::TForm1> ui_;
     bool placed_ = false;
+    bool framePlaced_ = false;
+    double scale_ = 1;
+    double sampleLimit_;
+    std::vector<TTscParameters> runs_;
 };
 
 // The main window, once start-up has created it.

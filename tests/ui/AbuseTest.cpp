@@ -19,9 +19,15 @@ TEST_F(FormTest, AMegabytePastedIntoAFieldIsReportedInAUsableBox)
 
     const TReport report = Calculate();
     ASSERT_TRUE(report.shown);
-    EXPECT_LE(report.text.size(), kReportLength);
-    EXPECT_TRUE(report.text.startsWith("'7777"));
-    EXPECT_TRUE(report.text.endsWith(QStringLiteral("7x' は浮動小数点数ではありません.")));
+    QString text = report.text;
+    text.remove(QChar(0x200B)); // the break opportunities
+    EXPECT_LE(text.size(), kReportLength);
+    EXPECT_TRUE(text.startsWith("'7777"));
+    EXPECT_TRUE(text.contains(QStringLiteral("（中略 10")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("7x' は浮動小数点数ではありません.")));
+    // The box fits a small screen, so its end can be seen and OK clicked.
+    EXPECT_LE(report.size.width(), 1000);
+    EXPECT_LE(report.size.height(), 740) << report.size.width();
     EXPECT_EQ(LogLines(), 0);
 
     // The message itself keeps the whole text.
@@ -33,10 +39,30 @@ TEST_F(FormTest, AMegabytePastedIntoAFieldIsReportedInAUsableBox)
     }
 }
 
-TEST(ElideMiddle, KeepsBothEnds)
+TEST(ElideMiddle, KeepsBothEndsAndSaysWhatIsLeftOut)
 {
     EXPECT_EQ(ElideMiddle("short", 10), "short");
-    EXPECT_EQ(ElideMiddle("abcdefghijkl", 5), QStringLiteral("ab…kl"));
+    const QString long100 = QString(50, QLatin1Char('a')) + QString(50, QLatin1Char('b'));
+    const QString elided = ElideMiddle(long100, 60);
+    EXPECT_LE(elided.size(), 60);
+    EXPECT_TRUE(elided.startsWith(QLatin1Char('a')));
+    EXPECT_TRUE(elided.endsWith(QLatin1Char('b')));
+    const qsizetype kept = elided.count(QLatin1Char('a')) + elided.count(QLatin1Char('b'));
+    EXPECT_TRUE(elided.contains(QStringLiteral("中略 %1 文字").arg(100 - kept))) << elided.toStdString();
+}
+
+// A field text of a few hundred characters is shown whole, wrapped inside a
+// box no wider than a small screen.
+TEST_F(FormTest, ALongFieldTextIsShownWholeAndWrapped)
+{
+    const QString text = QString(183, QLatin1Char('8')) + QLatin1Char('x');
+    form->Edit5->setText(text);
+    const TReport report = Calculate();
+    ASSERT_TRUE(report.shown);
+    QString shown = report.text;
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, QStringLiteral("'%1' は浮動小数点数ではありません.").arg(text));
+    EXPECT_LE(report.size.width(), 800);
 }
 
 TEST_F(FormTest, AThousandCalculateAndClearCyclesLeaveTheWindowAsNew)

@@ -107,4 +107,31 @@ TEST_F(FormTest, InfiniteAndZeroCurrentsDrawWithoutFault)
     EXPECT_FALSE(form->Chart1->grab().isNull());
 }
 
+// The vertical step rule measures a label by the labels' 12-pixel font: the
+// default run's currents (0 to about 0.1 nA over about 180 pixels) take
+// 1E-02 steps.
+TEST_F(FormTest, VerticalStepsMeasureLabelsByTheirFontHeight)
+{
+    Calculate();
+    const TChart::TScene scene = form->Chart1->ComputeScene();
+    EXPECT_DOUBLE_EQ(scene.left.step, 0.01);
+}
+
+// On a wide range the last label stays whole inside the control.
+TEST_F(FormTest, NoBottomLabelIsCutAtTheEdge)
+{
+    form->Series1->AddXY(0, 0);
+    form->Series1->AddXY(200000, 1);
+    const TChart::TScene scene = form->Chart1->ComputeScene();
+    ASSERT_EQ(scene.bottomTexts.back(), "200,000");
+    const QImage image = form->Chart1->grab().toImage();
+    // The label's last digit is inked in the last 12 columns inside the
+    // bevel (the background there is (255, 0, ~140); ink is dark).
+    bool ink = false;
+    for (int x = image.width() - 13; x < image.width() - 1; ++x)
+        for (int y = static_cast<int>(scene.layout.plot.bottom) + 6; y < image.height() - 1; ++y)
+            ink = ink || image.pixelColor(x, y).red() < 80;
+    EXPECT_TRUE(ink);
+}
+
 } // namespace

@@ -22,6 +22,7 @@ struct TReport {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    QSize size;
 };
 
 // Runs `action`; answers the modal report box it opens, if any, with OK.
@@ -39,6 +40,7 @@ inline TReport CaptureReport(const std::function<void()>& action)
         report.text = box->text();
         report.icon = box->icon();
         report.buttons = static_cast<int>(box->buttons().size());
+        report.size = box->size();
         box->button(QMessageBox::Ok)->click();
     });
     timer.start();
@@ -63,8 +65,14 @@ protected:
         form.reset();
     }
 
-    int LogLines() const { return form->Memo1->toPlainText().isEmpty() ? 0 : form->Memo1->document()->blockCount(); }
-    QStringList Log() const { return form->Memo1->toPlainText().split(QLatin1Char('\n')); }
+    // Every log line ends with its line break.
+    int LogLines() const { return static_cast<int>(form->Memo1->toPlainText().count(QLatin1Char('\n'))); }
+    QStringList Log() const
+    {
+        QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
+        lines.removeLast(); // after the last line break
+        return lines;
+    }
     std::size_t Points() const { return form->Series1->Count(); }
     TReport Calculate()
     {

@@ -5,12 +5,16 @@
 #include <QPainter>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <clocale>
 
 #include "AxisLabels.h"
 #include "LocaleSeparator.h"
 
 namespace {
+
+// How far a right press may move and still be a click (pixels).
+constexpr double kClickSlop = 3;
 
 QColor ToQColor(const TRgb& c) { return QColor(c.r, c.g, c.b); }
 
@@ -86,7 +90,8 @@ TChart::TScene TChart::ComputeScene() const
     const auto bottomText = [&](double v) { return QString::fromStdString(FormatGroupedLabel(v, decimal, thousands)); };
 
     const TAxisRange yRange{scene.shown.ymin, scene.shown.ymax, scene.empty};
-    scene.left = AxisLabelValues(yRange, scene.layout.plot.Height(), [&](double) { return m.textHeight; });
+    // A vertical label's size is the labels' font height.
+    scene.left = AxisLabelValues(yRange, scene.layout.plot.Height(), [&](double) { return double(kFontPixels); });
     double widest = 0;
     for (double v : scene.left.values) {
         scene.leftTexts.push_back(leftText(v));
@@ -120,6 +125,11 @@ const QImage& TChart::Background()
 void TChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    Draw(painter);
+}
+
+void TChart::Draw(QPainter& painter)
+{
     painter.drawImage(0, 0, Background());
     // A raised 1-pixel bevel.
     painter.setPen(palette().color(QPalette::Light));
@@ -179,8 +189,9 @@ void TChart::paintEvent(QPaintEvent*)
     const double textHeight = std::ceil(metrics.height());
     const double labelTop = plot.bottom + kTickLength + kLabelGap;
     for (std::size_t i = 0; i < scene.bottom.values.size(); ++i) {
-        const double x = px(scene.bottom.values[i]);
-        painter.drawText(QRectF(x - 200, labelTop, 400, textHeight), Qt::AlignHCenter | Qt::AlignTop,
+        const double textWidth = metrics.horizontalAdvance(scene.bottomTexts[i]);
+        const double left = BottomLabelLeft(px(scene.bottom.values[i]), textWidth, width());
+        painter.drawText(QRectF(left, labelTop, textWidth + 1, textHeight), Qt::AlignLeft | Qt::AlignTop,
                          scene.bottomTexts[i]);
     }
     const double labelRight = plot.left - kTickLength - kLabelGap;
@@ -231,8 +242,10 @@ void TChart::mousePressEvent(QMouseEvent* event)
     const QPointF p = event->position();
     if (event->button() == Qt::LeftButton)
         zoom_.LeftPress(p.x(), p.y(), plot);
-    else if (event->button() == Qt::RightButton)
+    else if (event->button() == Qt::RightButton) {
+        rightPress_ = p;
         zoom_.RightPress(p.x(), p.y(), plot);
+    }
 }
 
 void TChart::mouseMoveEvent(QMouseEvent* event)
@@ -242,8 +255,14 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
         zoom_.LeftMove(p.x(), p.y());
         update();
     }
-    if ((event->buttons() & Qt::RightButton) && zoom_.RightMove(p.x(), p.y(), PlotArea(), ShownLimits()))
-        update();
+    if (event->buttons() & Qt::RightButton) {
+        // Beyond a few pixels a right press is a drag, not a click.
+        if (rightPress_ &&
+            (std::abs(p.x() - rightPress_->x()) > kClickSlop || std::abs(p.y() - rightPress_->y()) > kClickSlop))
+            rightPress_.reset();
+        if (zoom_.RightMove(p.x(), p.y(), PlotArea(), ShownLimits()))
+            update();
+    }
 }
 
 void TChart::mouseReleaseEvent(QMouseEvent* event)
@@ -251,6 +270,10 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
     const QPointF p = event->position();
     if (event->button() == Qt::RightButton) {
         zoom_.RightRelease();
+        const bool click = rightPress_.has_value();
+        rightPress_.reset();
+        if (click)
+            emit ContextMenuRequested(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 
 // The result chart: line series on autoscaled bottom and left axes over a
 // gradient, with mouse zoom (left drag) and pan (right drag).
+class QPainter;
+
 class TChart : public QWidget {
     Q_OBJECT
 
@@ -46,6 +49,14 @@ public:
     };
     TScene ComputeScene() const;
 
+    // Draws the whole chart at the widget's size on any paint device (the
+    // screen, an image, an SVG file).
+    void Draw(QPainter& painter);
+
+signals:
+    // A right click that did not drag (a right drag pans).
+    void ContextMenuRequested(const QPoint& globalPosition);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -61,4 +72,5 @@ private:
     std::optional<TLimits> frame_; // limits of the zoom animation's current frame
     QImage background_;
     QFont font_;
+    std::optional<QPointF> rightPress_; // where a right click began, while it may still be a click
 };

@@ -38,3 +38,10 @@ void CompleteLayout(TChartLayout& layout, const TChartMetrics& m, double widestL
     layout.title.left = titleLeft;
     layout.title.right = titleLeft + m.titleWidth;
 }
+
+double BottomLabelLeft(double x, double textWidth, double controlWidth)
+{
+    const double left = x - textWidth / 2;
+    const double rightmost = controlWidth - 1 - textWidth;
+    return std::max(1.0, std::min(left, rightmost));
+}

@@ -60,5 +60,10 @@ struct TChartLayout {
     TRectF plot;
 };
 TChartLayout VerticalLayout(const TChartMetrics& m);
+
+// Left edge of a bottom-axis label of the given width centred under x, moved
+// inwards where it would cross the control's 1-pixel bevel, so that no label
+// is cut at the control's edge.
+double BottomLabelLeft(double x, double textWidth, double controlWidth);
 // Sets the plot's left edge and centres the title box over the plot.
 void CompleteLayout(TChartLayout& layout, const TChartMetrics& m, double widestLeftLabel);
