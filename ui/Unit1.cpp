@@ -30,8 +30,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const std::string kOutOfMemory = "メモリが足りません: この計算の結果は表示できませんでした。"
-                                 "クリアしてから計算し直してください";
+const std::string kOutOfMemory = "メモリが足りません: この計算の結果は表示できませんでした (表示中の結果は"
+                                 "そのままです)。クリアするか Tend - To を小さくしてから計算し直してください";
 
 } // namespace
 
