@@ -49,6 +49,24 @@ long double ScaledE2Long(long double x)
     return h;
 }
 
+// e^x E1(x) for x > 0 in long double.
+long double ScaledE1Long(long double x)
+{
+    if (x < 1) {
+        constexpr long double kEuler = 0.577215664901532860606512090082402431L;
+        long double term = 1, sum = 0;
+        for (int k = 1; k < 60; ++k) {
+            term *= -x / k;
+            const long double add = term / k;
+            sum += add;
+            if (std::fabs(add) < 1e-21L * std::fabs(sum))
+                break;
+        }
+        return std::exp(x) * (-kEuler - std::log(x) - sum);
+    }
+    return (1 - ScaledE2Long(x)) / x; // E1 = (e^-x - E2) / x
+}
+
 // 16-point Gauss-Legendre nodes and weights on [-1, 1] (Newton's method on
 // P16 in long double), for the escape integral over short intervals.
 struct TGaussLegendre16 {
@@ -84,7 +102,32 @@ struct TGaussLegendre16 {
 
 double ScaledE2(double x) { return static_cast<double>(ScaledE2Long(x)); }
 
-TExactEscapeIntegral::TExactEscapeIntegral(long double a, double To) : a_(a), To_(To), gTo_(ScaledE2Long(a / To)) {}
+double ScaledE1(double x) { return static_cast<double>(ScaledE1Long(x)); }
+
+TExactEscapeIntegral::TExactEscapeIntegral(long double a, double To)
+    : a_(a), To_(To), gTo_(ScaledE2Long(a / To)), g1To_(a > 0 ? ScaledE1Long(a / To) : 0)
+{
+}
+
+namespace {
+
+// Just above To the closed forms subtract nearly equal terms; there the
+// integrands change little (their logarithm by at most 1 over at most To / 4)
+// and 16 Gauss points give the integral to the last bit.
+bool ShortInterval(double To, double T, long double gap) { return T - To <= 0.25 * To && gap <= 1; }
+
+template <class Integrand> long double GaussLegendre(double To, double T, Integrand f)
+{
+    static const TGaussLegendre16 gauss;
+    const long double half = (static_cast<long double>(T) - To) / 2;
+    const long double mid = (static_cast<long double>(T) + To) / 2;
+    long double sum = 0;
+    for (std::size_t i = 0; i < gauss.nodes.size(); ++i)
+        sum += gauss.weights[i] * f(mid + half * gauss.nodes[i]);
+    return sum * half;
+}
+
+} // namespace
 
 long double TExactEscapeIntegral::AtLong(double T) const
 {
@@ -94,21 +137,23 @@ long double TExactEscapeIntegral::AtLong(double T) const
     const long double xo = a_ / To_;
     const long double gap = xo - x; // >= 0 for T >= To
 
-    // Just above To the closed form subtracts two nearly equal terms.  There
-    // the integrand exp(-a/t) changes little (its logarithm by `gap` <= 1 over
-    // an interval of at most To / 4) and 16 Gauss points give it to the last
-    // bit; beyond, the two terms differ by a factor of 0.8 or less and the
-    // closed form loses at most a few bits of the long double.
-    if (T - To_ <= 0.25 * To_ && gap <= 1) {
-        static const TGaussLegendre16 gauss;
-        const long double half = (static_cast<long double>(T) - To_) / 2;
-        const long double mid = (static_cast<long double>(T) + To_) / 2;
-        long double sum = 0;
-        for (std::size_t i = 0; i < gauss.nodes.size(); ++i)
-            sum += gauss.weights[i] * std::exp(-a_ / (mid + half * gauss.nodes[i]));
-        return sum * half;
-    }
+    // Beyond the short interval the two terms differ by a factor of 0.8 or
+    // less and the closed form loses at most a few bits of the long double.
+    if (ShortInterval(To_, T, gap))
+        return GaussLegendre(To_, T, [this](long double t) { return std::exp(-a_ / t); });
     return std::exp(-x) * (T * ScaledE2Long(x) - To_ * std::exp(-gap) * gTo_);
 }
 
 double ExactEscapeIntegral(double a, double To, double T) { return TExactEscapeIntegral(a, To).At(T); }
+
+double TExactEscapeIntegral::SlopeInA(double T) const
+{
+    if (T == To_)
+        return 0;
+    const long double x = a_ / T;
+    const long double xo = a_ / To_;
+    const long double gap = xo - x;
+    if (a_ == 0 || ShortInterval(To_, T, gap))
+        return static_cast<double>(-GaussLegendre(To_, T, [this](long double t) { return std::exp(-a_ / t) / t; }));
+    return static_cast<double>(-std::exp(-x) * (ScaledE1Long(x) - std::exp(-gap) * g1To_));
+}

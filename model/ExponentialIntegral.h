@@ -9,6 +9,10 @@
 // method).  Scaled so that it never underflows: it falls only as 1 / x.
 double ScaledE2(double x);
 
+// e^x E1(x) for x > 0, from the same evaluation: (1 - e^x E2(x)) / x above
+// x = 1 (no cancellation there), the series of E1 below.
+double ScaledE1(double x);
+
 // The integral above from To to T >= To, to within a few units in the last
 // place: by Gauss-Legendre just above To (where the closed form would cancel),
 // else as exp(-a/T) [T g(a/T) - To exp(-(a/To - a/T)) g(a/To)] with
@@ -19,11 +23,15 @@ public:
     TExactEscapeIntegral(long double a, double To);
     double At(double T) const { return static_cast<double>(AtLong(T)); }
     long double AtLong(double T) const;
+    // dF/da = -(E1(a/T) - E1(a/To)) = -integral from To to T of exp(-a/t)/t dt,
+    // for fitting an energy (by the same two methods as F).
+    double SlopeInA(double T) const;
 
 private:
     long double a_;
     double To_;
     long double gTo_;
+    long double g1To_; // e^x E1(x) at x = a / To
 };
 
 double ExactEscapeIntegral(double a, double To, double T);

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "TrapLevels.h"
+
+#include <cmath>
+#include <limits>
+
+#include "ExponentialIntegral.h"
+#include "TscSweep.h"
+
+namespace {
+
+// q A N in C for a level, with A = S 1e-6 m^2 and N = Nt 1e4 m^-2.
+double TotalCharge(const TTrapLevel& level, const THeating& h)
+{
+    return kElementaryCharge * (h.S * 1e-6) * (level.Nt * 1e4);
+}
+
+long double ActivationTemperature(double Et) { return static_cast<long double>(Et) * kElementaryCharge / kBoltzmann; }
+
+// The logarithm of exp(-a/T) K(T) where K is the kinetic factor at rF.
+long double LogShape(long double a, double T, double b, long double rF)
+{
+    if (b == 1)
+        return -a / T - rF;
+    return -a / T - b / (b - 1) * std::log1p((b - 1) * rF);
+}
+
+// The peak condition as a function falling through zero at Tm:
+//   ln(a/T^2) + ln(1 + (b-1) r F(T)) - ln(b r) + a/T.
+long double PeakCondition(long double a, long double r, double b, const TExactEscapeIntegral& F, double T)
+{
+    const long double crF = (b - 1) * r * F.AtLong(T);
+    return std::log(a / (static_cast<long double>(T) * T)) + std::log1p(crF) - std::log(b * r) + a / T;
+}
+
+} // namespace
+
+void LevelCurrents(const TTrapLevel& level, const THeating& h, const std::vector<double>& T, std::vector<double>& I)
+{
+    const long double a = ActivationTemperature(level.Et);
+    const long double r = static_cast<long double>(level.Vt) / h.B;
+    const long double scale = static_cast<long double>(TotalCharge(level, h)) * level.Vt * 1e9L;
+    const TExactEscapeIntegral F(a, h.To);
+    I.resize(T.size());
+    for (std::size_t i = 0; i < T.size(); ++i)
+        I[i] = static_cast<double>(scale * std::exp(LogShape(a, T[i], level.b, r * F.AtLong(T[i]))));
+}
+
+void TscCurrents(const std::vector<TTrapLevel>& levels, const THeating& heating, const std::vector<double>& T,
+                 std::vector<double>& I, std::vector<std::vector<double>>* perLevel)
+{
+    I.assign(T.size(), 0.0);
+    if (perLevel != nullptr)
+        perLevel->assign(levels.size(), {});
+    std::vector<double> own;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        LevelCurrents(levels[k], heating, T, own);
+        for (std::size_t i = 0; i < T.size(); ++i)
+            I[i] += own[i];
+        if (perLevel != nullptr)
+            (*perLevel)[k] = own;
+    }
+}
+
+std::optional<TTrapLevel> LevelFromPeak(const TPeakForm& peak, const THeating& h)
+{
+    if (!(peak.Tm > h.To) || !(peak.Et > 0) || !(peak.Im > 0) || !(peak.b >= 1) || !(h.B > 0) || !(h.S > 0))
+        return std::nullopt;
+    const long double a = ActivationTemperature(peak.Et);
+    const TExactEscapeIntegral F(a, h.To);
+    const long double slope = a / (static_cast<long double>(peak.Tm) * peak.Tm); // a / Tm^2
+    const long double fm = std::exp(-a / peak.Tm);
+    const long double Fm = F.AtLong(peak.Tm);
+    // r [b f(Tm) - (b-1) (a/Tm^2) F(Tm)] = a/Tm^2
+    const long double denominator = peak.b * fm - (peak.b - 1) * slope * Fm;
+    if (!(denominator > 0))
+        return std::nullopt;
+    const long double r = slope / denominator;
+    TTrapLevel level{peak.Et, static_cast<double>(r * h.B), 1, peak.b};
+    // Im = q A (Nt 1e4) Vt exp(LogShape) 1e9, linear in Nt.
+    const long double perNt = static_cast<long double>(TotalCharge(level, h)) * level.Vt * 1e9L *
+                              std::exp(LogShape(a, peak.Tm, peak.b, r * Fm));
+    level.Nt = static_cast<double>(peak.Im / perNt);
+    if (!std::isfinite(level.Vt) || !std::isfinite(level.Nt) || !(level.Vt > 0))
+        return std::nullopt;
+    return level;
+}
+
+std::optional<TPeakForm> PeakOfLevel(const TTrapLevel& level, const THeating& h)
+{
+    if (!(level.Et > 0) || !(level.Vt > 0) || !(h.B > 0) || !(h.To > 0) || !(level.b >= 1))
+        return std::nullopt;
+    const long double a = ActivationTemperature(level.Et);
+    const long double r = static_cast<long double>(level.Vt) / h.B;
+    const TExactEscapeIntegral F(a, h.To);
+    // The condition falls from positive (below the peak) to negative; find a
+    // bracket above To by doubling, then bisect to the last bit.
+    double low = h.To;
+    if (!(PeakCondition(a, r, level.b, F, low) > 0))
+        return std::nullopt; // already past the peak at To
+    double high = 2 * h.To;
+    for (int i = 0; PeakCondition(a, r, level.b, F, high) > 0; ++i) {
+        if (i == 60)
+            return std::nullopt;
+        low = high;
+        high *= 2;
+    }
+    for (int i = 0; i < 200 && high - low > 4 * std::numeric_limits<double>::epsilon() * high; ++i) {
+        const double mid = (low + high) / 2;
+        (PeakCondition(a, r, level.b, F, mid) > 0 ? low : high) = mid;
+    }
+    const double Tm = (low + high) / 2;
+    std::vector<double> I;
+    LevelCurrents(level, h, {Tm}, I);
+    return TPeakForm{I[0], Tm, level.Et, level.b};
+}

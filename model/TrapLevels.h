@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// Several trap levels emptying under linear heating, each by its own kinetic
+// order.  With r = Vt / B and F(T) the escape integral from To to T (closed
+// form through E2), a level's current is
+//   first order (b = 1):    I = q A N Vt exp(-E/kT) exp(-r F(T))
+//   general order (1 < b <= 2):
+//                           I = q A N Vt exp(-E/kT) [1 + (b-1) r F(T)]^(-b/(b-1))
+// in nA (x 1e9), where for general order Vt absorbs n0^(b-1) as usual; b = 2
+// is second order.  Either way the level gives up the charge q A N in all.
+// The levels' currents add.
+
+struct TTrapLevel {
+    double Et = 0; // activation energy, eV
+    double Vt = 0; // escape frequency, Hz
+    double Nt = 0; // trap density, cm^-2
+    double b = 1;  // kinetic order: 1, or in (1, 2]
+};
+
+// The heating run: its start (where every F begins), rate and sample area.
+struct THeating {
+    double To = 0; // K, > 0
+    double B = 1;  // K/s
+    double S = 1;  // mm^2
+};
+
+// The current of one level at temperatures >= To, in nA.
+void LevelCurrents(const TTrapLevel& level, const THeating& heating, const std::vector<double>& T,
+                   std::vector<double>& I);
+
+// The sum over the levels at every temperature; perLevel, when given, gets
+// each level's own currents.
+void TscCurrents(const std::vector<TTrapLevel>& levels, const THeating& heating, const std::vector<double>& T,
+                 std::vector<double>& I, std::vector<std::vector<double>>* perLevel = nullptr);
+
+// A level described by its peak: the largest current Im (nA) at Tm (K), with
+// its energy and order.  The peak condition, dI/dT = 0 at Tm,
+//   E / (k Tm^2) [1 + (b-1) r F(Tm)] = b r exp(-E / (k Tm))
+// (first order: B E / (k Tm^2) = Vt exp(-E / (k Tm))), is linear in r, which
+// gives Vt; Im then gives Nt.
+struct TPeakForm {
+    double Im = 0; // nA
+    double Tm = 0; // K
+    double Et = 0; // eV
+    double b = 1;
+};
+
+// Vt and Nt of the level with this peak; empty when no level has it (the
+// peak condition has no positive r, or Tm <= To).
+std::optional<TTrapLevel> LevelFromPeak(const TPeakForm& peak, const THeating& heating);
+
+// Where a level's current peaks above To (bisection on the peak condition)
+// and how large it is there; empty when it has no maximum above To.
+std::optional<TPeakForm> PeakOfLevel(const TTrapLevel& level, const THeating& heating);
