@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "CliOutput.h"
+#include "LevelSweep.h"
 #include "NumberText.h"
 #include "Summary.h"
 #include "TscSweep.h"
@@ -42,6 +44,7 @@ constexpr double kDefaultMaxSamples = 1e9;
 constexpr const char* kUsage =
     "usage: tsc-sweep [--Et X] [--Vt X] [--Nt X] [--To X] [--Tend X] [--B X] [--n X] [--S X]\n"
     "                 [--format csv|log | --summary] [--integral trapezoid|exact]\n"
+    "                 [--level Et:Vt:Nt[:b] ... [--components]]\n"
     "                 [--max-samples N] [--help] [--version]\n";
 
 constexpr const char* kHelpOptions =
@@ -60,6 +63,14 @@ constexpr const char* kHelpOptions =
     "  --integral trapezoid  F(T) by the trapezoid rule with precision n (default)\n"
     "  --integral exact      F(T) in closed form through the exponential integral\n"
     "                E2 (needs To > 0 and Et >= 0; n is not used)\n"
+    "  --level Et:Vt:Nt[:b]  a trap level (eV, Hz, cm^-2) of kinetic order b\n"
+    "                (1 first order, the default; 1 < b <= 2 general order, I ~\n"
+    "                exp(-E/kT) [1 + (b-1)(Vt/B) F(T)]^(-b/(b-1)), Vt absorbing n0^(b-1);\n"
+    "                2 second order).  Repeatable: the levels' currents add.  With\n"
+    "                --level, To, Tend, B and S keep their meaning, F(T) is the exact\n"
+    "                integral, and --Et, --Vt, --Nt, --n, --integral and --summary\n"
+    "                are not used\n"
+    "  --components  with --level and CSV: a column I1, I2, ... per level\n"
     "  --max-samples N  refuse a run of more than N samples (default 1e9)\n"
     "  -h, --help    this text\n"
     "  --version     the program's version\n"
@@ -79,6 +90,8 @@ struct TCommandLine {
     std::optional<std::string> format;
     std::optional<std::string> integral;
     std::optional<std::string> maxSamples;
+    std::vector<std::string> levels;
+    bool components = false;
     bool summary = false;
     bool help = false;
     bool version = false;
@@ -109,15 +122,25 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             line.version = true;
             continue;
         }
-        if (arg == "--summary") {
-            if (line.summary)
-                throw TBadCommandLine{"option '--summary' given twice"};
-            line.summary = true;
+        if (arg == "--summary" || arg == "--components") {
+            bool& flag = arg == "--summary" ? line.summary : line.components;
+            if (flag)
+                throw TBadCommandLine{"option '" + arg + "' given twice"};
+            flag = true;
             continue;
         }
         // --name value or --name=value
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        if (name == "--level") { // repeatable
+            if (equals != std::string::npos)
+                line.levels.push_back(arg.substr(equals + 1));
+            else if (i + 1 < args.size())
+                line.levels.push_back(args[++i]);
+            else
+                throw TBadCommandLine{"option '--level' needs a value"};
+            continue;
+        }
         std::optional<std::string>* slot = nullptr;
         for (std::size_t k = 0; k < kOptions.size(); ++k)
             if (name == kOptions[k].name)
@@ -160,82 +183,32 @@ double ReadOptionNumber(const char* name, const std::string& text, std::string_v
     }
 }
 
+// A level as Et:Vt:Nt or Et:Vt:Nt:b, each part a number.
+TTrapLevel ReadLevel(const std::string& text, std::string_view separator, bool windowTwin)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() != 3 && parts.size() != 4)
+        throw TBadCommandLine{"--level: '" + text + "' is not Et:Vt:Nt or Et:Vt:Nt:b"};
+    TTrapLevel level;
+    level.Et = ReadOptionNumber("--level Et", parts[0], separator, windowTwin);
+    level.Vt = ReadOptionNumber("--level Vt", parts[1], separator, windowTwin);
+    level.Nt = ReadOptionNumber("--level Nt", parts[2], separator, windowTwin);
+    if (parts.size() == 4) {
+        level.b = ReadOptionNumber("--level b", parts[3], separator, windowTwin);
+        if (!(level.b >= 1 && level.b <= 2))
+            throw TBadCommandLine{"--level: the kinetic order b in '" + text + "' must lie in [1, 2]"};
+    }
+    return level;
+}
+
 int UsageError(std::FILE* err, const std::string& what)
 {
     std::fprintf(err, "tsc-sweep: %s\n%s", what.c_str(), kUsage);
     return 2;
-}
-
-// Output that could not be written: ends the run at once.
-struct TWriteFailure {
-    int error;
-};
-
-// Collects output lines and writes them in large blocks; a block that cannot
-// be written throws TWriteFailure.
-class TBufferedOut {
-public:
-    explicit TBufferedOut(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 256); }
-    void Line(const std::string& text)
-    {
-        buffer_ += text;
-        buffer_ += '\n';
-        if (buffer_.size() >= kBlock)
-            Flush();
-    }
-    void Flush()
-    {
-        errno = 0;
-        const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
-                             std::fflush(file_) == 0 && !std::ferror(file_);
-        buffer_.clear();
-        if (!written)
-            throw TWriteFailure{errno != 0 ? errno : EIO};
-    }
-
-private:
-    static constexpr std::size_t kBlock = 1 << 16;
-    std::FILE* file_;
-    std::string buffer_;
-};
-
-// Progress on a terminal for runs longer than a second.
-class TProgress {
-public:
-    TProgress(std::FILE* err, bool enabled, double total) : err_(err), enabled_(enabled), total_(total) {}
-    void Sample(double T)
-    {
-        if (!enabled_ || ++count_ % 65536 != 0)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(200))
-            return;
-        shown_ = now;
-        std::fprintf(err_, "\rtsc-sweep: %5.1f %%  T = %s K ", 100.0 * static_cast<double>(count_) / total_,
-                     FormatNumber(T, ".").c_str());
-        std::fflush(err_);
-        visible_ = true;
-    }
-    void Finish()
-    {
-        if (visible_)
-            std::fputs("\r\x1b[K", err_);
-        visible_ = false;
-    }
-
-private:
-    std::FILE* err_;
-    bool enabled_;
-    double total_;
-    std::uint64_t count_ = 0;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown_{};
-    bool visible_ = false;
-};
-
-void ReportWriteFailure(std::FILE* err, int error)
-{
-    std::fprintf(err, "tsc-sweep: writing the output failed: %s\n", std::strerror(error));
 }
 
 } // namespace
@@ -245,6 +218,7 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
 {
     TCommandLine line;
     TTscParameters parameters;
+    std::vector<TTrapLevel> levels;
     double maxSamples = kDefaultMaxSamples;
     bool csv = true;
     TTscIntegral integral = TTscIntegral::Trapezoid;
@@ -289,6 +263,19 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
             v[k] = line.values[k] ? ReadOptionNumber(kOptions[k].name, *line.values[k], separator, windowTwin)
                                   : kOptions[k].defaultValue;
         parameters = TTscParameters{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+        for (const std::string& text : line.levels)
+            levels.push_back(ReadLevel(text, separator, windowTwin));
+        if (!levels.empty()) {
+            for (std::size_t k : {0u, 1u, 2u, 6u})
+                if (line.values[k])
+                    throw TBadCommandLine{std::string(kOptions[k].name) + " does not go with --level (each level has "
+                                                                          "its own Et, Vt and Nt; n is not used)"};
+            if (line.integral || line.summary)
+                throw TBadCommandLine{"--level uses the exact integral and writes samples: --integral and "
+                                      "--summary do not go with it"};
+        }
+        if (line.components && (levels.empty() || !csv))
+            throw TBadCommandLine{"--components adds a CSV column per --level"};
         if (line.maxSamples) {
             maxSamples = ReadOptionNumber("--max-samples", *line.maxSamples, separator, false);
             if (!(maxSamples >= 0))
@@ -314,7 +301,10 @@ int RunTscSweepCli(const std::vector<std::string>& args, std::FILE* out, std::FI
     TTscPeak peak;
     try {
         try {
-            if (line.summary) {
+            if (!levels.empty()) {
+                peak = WriteLevelSamples(levels, {parameters.To, parameters.B, parameters.S}, parameters.Tend, csv,
+                                         line.components, separator, lines, progress);
+            } else if (line.summary) {
                 for (const std::string& text : SummaryLines(parameters, integral))
                     lines.Line(text);
             } else {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ExponentialIntegral.h"
+#include "TscErrors.h"
 #include "TscSweep.h"
 
 namespace {
@@ -113,4 +114,42 @@ std::optional<TPeakForm> PeakOfLevel(const TTrapLevel& level, const THeating& h)
     std::vector<double> I;
     LevelCurrents(level, h, {Tm}, I);
     return TPeakForm{I[0], Tm, level.Et, level.b};
+}
+
+TTscPeak SweepLevels(const std::vector<TTrapLevel>& levels, const THeating& h, double Tend, const TLevelSink& sink)
+{
+    if (!(h.To > 0) || !(h.B > 0))
+        throw Exception("トラップ準位の計算は To > 0 K かつ B > 0 でのみできます "
+                        "(levels need To > 0 K and B > 0)");
+    for (const TTrapLevel& level : levels)
+        if (!(level.Et >= 0) || !(level.Vt >= 0) || !(level.b == 1 || (level.b > 1 && level.b <= 2)))
+            throw Exception("トラップ準位は Et >= 0, Vt >= 0, b = 1 または 1 < b <= 2 でなければなりません "
+                            "(a level needs Et >= 0, Vt >= 0 and b = 1 or 1 < b <= 2)");
+    if (h.To <= Tend && Tend >= kLargestSteppedTemperature)
+        throw ESweepLimit("温度の範囲が大きすぎます: 1 K 刻みで進める温度は 9007199254740992 K (2^53) "
+                          "未満でなければなりません");
+
+    constexpr std::size_t kBlock = 4096;
+    TTscPeak peak;
+    std::vector<double> T, total, each(levels.size());
+    std::vector<std::vector<double>> perLevel;
+    // T is stepped by double addition, as in the sweep.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
+    for (double next = h.To; next <= Tend;) {
+        T.clear();
+        // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
+        for (; next <= Tend && T.size() < kBlock; next += 1)
+            T.push_back(next);
+        TscCurrents(levels, h, T, total, &perLevel);
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            for (std::size_t k = 0; k < levels.size(); ++k)
+                each[k] = perLevel[k][i];
+            if (total[i] > peak.Imax) {
+                peak.Imax = total[i];
+                peak.Tmax = T[i];
+            }
+            sink(T[i], total[i], each);
+        }
+    }
+    return peak;
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include "TscSweep.h"
 
 // Several trap levels emptying under linear heating, each by its own kinetic
 // order.  With r = Vt / B and F(T) the escape integral from To to T (closed
@@ -56,3 +59,12 @@ std::optional<TTrapLevel> LevelFromPeak(const TPeakForm& peak, const THeating& h
 // Where a level's current peaks above To (bisection on the peak condition)
 // and how large it is there; empty when it has no maximum above To.
 std::optional<TPeakForm> PeakOfLevel(const TTrapLevel& level, const THeating& heating);
+
+// The samples of a heating run of several levels: T = To, To + 1, ... while
+// T <= Tend, computed in blocks; sink(T, I, each) gets the total current and
+// each level's (nA).  Returns the peak of the total as the sweep does.
+// Throws an Exception before any sample unless To > 0, B > 0 and every level
+// has Et >= 0, Vt >= 0 and b = 1 or 1 < b <= 2.
+using TLevelSink = std::function<void(double T, double I, const std::vector<double>& each)>;
+TTscPeak SweepLevels(const std::vector<TTrapLevel>& levels, const THeating& heating, double Tend,
+                     const TLevelSink& sink);

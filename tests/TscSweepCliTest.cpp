@@ -224,6 +224,53 @@ TEST(TscSweepCli, CsvValuesReadBackExactly)
     }
 }
 
+// Several levels: the total is the sum of the components, one first-order
+// level is the exact-integral sweep, and what does not fit is refused.
+TEST(TscSweepCli, LevelsAddTheirComponents)
+{
+    const TCliResult r = Cli({"--level", "0.7:1e9:1e12", "--level=1.0:1e11:3e12:1.6", "--components", "--Tend", "450"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 252u);
+    EXPECT_EQ(lines[0], "T,I,I1,I2");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        double v[4];
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]), 4) << lines[i];
+        EXPECT_NEAR(v[1], v[2] + v[3], 1e-15 * v[1]) << lines[i];
+    }
+
+    const std::vector<std::string> one = Lines(Cli({"--level", "0.5:1e8:1e13"}).out);
+    const std::vector<std::string> exact = Lines(Cli({"--integral", "exact", "--Et", "0.5"}).out);
+    ASSERT_EQ(one.size(), exact.size());
+    for (std::size_t i = 1; i < one.size(); ++i) {
+        const double a = std::strtod(one[i].substr(one[i].find(',') + 1).c_str(), nullptr);
+        const double b = std::strtod(exact[i].substr(exact[i].find(',') + 1).c_str(), nullptr);
+        EXPECT_NEAR(a, b, 1e-14 * b) << one[i];
+    }
+
+    struct TCase {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const TCase bad[] = {
+        {{"--level", "0.7:1e9"}, 2, "is not Et:Vt:Nt"},
+        {{"--level", "0.7:1e9:1e12:2.5"}, 2, "must lie in [1, 2]"},
+        {{"--level", "0.7:abc:1e12"}, 2, "--level Vt: 'abc'"},
+        {{"--level", "0.7:1e9:1e12", "--Et", "0.5"}, 2, "--Et does not go with --level"},
+        {{"--level", "0.7:1e9:1e12", "--summary"}, 2, "do not go with it"},
+        {{"--components"}, 2, "--components adds"},
+        {{"--level", "0.7:1e9:1e12", "--To", "0"}, 1, "To > 0"},
+        {{"--level", "-0.7:1e9:1e12"}, 1, "Et >= 0"},
+    };
+    for (const TCase& c : bad) {
+        const TCliResult e = Cli(c.args);
+        EXPECT_EQ(e.status, c.status) << c.message;
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+        EXPECT_TRUE(e.out.empty()) << c.message;
+    }
+}
+
 // The peak line uses '.' beside a CSV and the locale's separator beside the
 // log; the summary has its own lines instead.
 TEST(TscSweepCli, PeakLineFollowsTheFormat)
