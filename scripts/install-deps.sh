@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libceres-dev
   qt6-base-dev qt6-svg-dev libgl-dev libboost-dev appstream
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth

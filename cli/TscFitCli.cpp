@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+#include "TscFitCli.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "CliOutput.h"
+#include "Deconvolution.h"
+#include "FitPlot.h"
+#include "FitReport.h"
+#include "NumberText.h"
+#include "TscErrors.h"
+#include "TscVersion.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tsc-fit [--columns T,I] [--celsius] [--peaks K|auto] [--kinetics first|general]\n"
+    "               [--background none|auto|exponential] [--start Tm1,Tm2,...]\n"
+    "               [--heating-rate B] [--components OUT.csv] [--plot OUT.png]\n"
+    "               [--help] [--version] FILE\n";
+
+constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve into trap levels: finds the\n"
+                              "peaks itself (smoothed curve and its derivatives), starts each from its\n"
+                              "shape (Chen's relations), fits them with Ceres Solver and chooses the\n"
+                              "number of peaks by the Bayesian information criterion.\n\n"
+                              "FILE: columns separated by commas, semicolons, tabs or spaces; an optional\n"
+                              "header; '#' comments; '-' reads standard input.\n\n"
+                              "  --columns T,I    1-based columns of temperature and current (default: the\n"
+                              "                   first two numeric columns)\n"
+                              "  --celsius        temperatures in degrees Celsius\n"
+                              "  --peaks K|auto   number of peaks, 1 to 13, or chosen by BIC (default auto)\n"
+                              "  --kinetics first|general  first order (default) or general order with b\n"
+                              "                   fitted in [1, 2]\n"
+                              "  --background none|auto|exponential  A exp((T - Tlast) / theta) under the\n"
+                              "                   peaks; auto decides by BIC (default)\n"
+                              "  --start Tm1,Tm2,...  peak temperatures (K) to start from\n"
+                              "  --heating-rate B heating rate in K/s for Vt and the charge (default 1)\n"
+                              "  --components OUT.csv  T, measured, fit, each peak, background, residual\n"
+                              "  --plot OUT.png   the measured points, the fit and each component\n"
+                              "  -h, --help       this text\n"
+                              "  --version        the program's version\n\n"
+                              "Output: 'name value unit' lines (see the README); 'I' is the file's unit.\n"
+                              "Exit status: 0 done; 1 the fit or an output failed; 2 a bad command line or\n"
+                              "an unusable file (reported with its line).\n";
+
+struct TBad {
+    std::string what;
+};
+
+// A number as tsc-sweep reads option values: '.' or the locale's separator.
+double ReadValue(const std::string& option, const std::string& text, std::string_view separator)
+{
+    for (std::string_view s : {std::string_view("."), separator}) {
+        try {
+            return ReadNumber(text, s);
+        } catch (const Exception&) {
+        }
+    }
+    throw TBad{option + ": '" + text + "' is not a number"};
+}
+
+std::vector<std::string> SplitCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(',', start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+struct TOptions {
+    std::string file;
+    TReadOptions read;
+    TDeconvolutionOptions fit;
+    double heatingRate = 1;
+    std::optional<std::string> components;
+    std::optional<std::string> plot;
+    bool help = false;
+    bool version = false;
+};
+
+TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
+{
+    TOptions o;
+    std::optional<std::string> file;
+    bool optionsEnded = false;
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (file)
+                throw TBad{"one FILE only: '" + *file + "' and '" + arg + "'"};
+            file = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (arg == "--celsius") {
+            o.read.celsius = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        static const char* const kValued[] = {"--columns", "--peaks",        "--kinetics",   "--background",
+                                              "--start",   "--heating-rate", "--components", "--plot"};
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
+            throw TBad{"unknown option '" + name + "'"};
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            throw TBad{"option '" + name + "' given twice"};
+        seen.push_back(name);
+        std::string value;
+        if (equals != std::string::npos)
+            value = arg.substr(equals + 1);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            throw TBad{"option '" + name + "' needs a value"};
+
+        if (name == "--columns") {
+            const std::vector<std::string> parts = SplitCommas(value);
+            if (parts.size() != 2)
+                throw TBad{"--columns takes two column numbers, T,I: '" + value + "'"};
+            const double t = ReadValue(name, parts[0], separator), c = ReadValue(name, parts[1], separator);
+            if (t != std::floor(t) || c != std::floor(c) || t < 1 || c < 1 || t > 1000 || c > 1000 || t == c)
+                throw TBad{"--columns takes two different column numbers from 1: '" + value + "'"};
+            o.read.temperatureColumn = static_cast<int>(t);
+            o.read.currentColumn = static_cast<int>(c);
+        } else if (name == "--peaks") {
+            if (value != "auto") {
+                const double k = ReadValue(name, value, separator);
+                if (k != std::floor(k) || k < 1 || k > 13)
+                    throw TBad{"--peaks takes 1 to 13 or auto, not '" + value + "'"};
+                o.fit.peaks = static_cast<int>(k);
+            }
+        } else if (name == "--kinetics") {
+            if (value != "first" && value != "general")
+                throw TBad{"--kinetics takes first or general, not '" + value + "'"};
+            o.fit.general = value == "general";
+        } else if (name == "--background") {
+            if (value == "none")
+                o.fit.background = TBackgroundChoice::None;
+            else if (value == "exponential")
+                o.fit.background = TBackgroundChoice::Exponential;
+            else if (value != "auto")
+                throw TBad{"--background takes none, auto or exponential, not '" + value + "'"};
+        } else if (name == "--start") {
+            for (const std::string& part : SplitCommas(value)) {
+                const double Tm = ReadValue(name, part, separator);
+                if (!(Tm > 0))
+                    throw TBad{"--start: temperatures in K above 0, not '" + part + "'"};
+                o.fit.startTm.push_back(Tm);
+            }
+        } else if (name == "--heating-rate") {
+            o.heatingRate = ReadValue(name, value, separator);
+            if (!(o.heatingRate > 0) || !std::isfinite(o.heatingRate))
+                throw TBad{"--heating-rate takes a rate above 0 K/s, not '" + value + "'"};
+        } else if (name == "--components") {
+            o.components = value;
+        } else {
+            o.plot = value;
+        }
+    }
+    if (!file && !o.help && !o.version)
+        throw TBad{"no FILE"};
+    o.file = file.value_or("");
+    return o;
+}
+
+// The whole file, or why not.
+std::optional<std::string> ReadFile(const std::string& path, std::string& why)
+{
+    if (path == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        return text.str();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool WriteFile(const std::string& path, const std::string& text, std::FILE* err)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int error = errno;
+    if (file != nullptr)
+        ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        std::fprintf(err, "tsc-fit: cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
+    return ok;
+}
+
+} // namespace
+
+int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::string_view separator)
+{
+    TOptions o;
+    try {
+        o = Parse(args, separator);
+    } catch (const TBad& bad) {
+        std::fprintf(err, "tsc-fit: %s\n%s", bad.what.c_str(), kUsage);
+        return 2;
+    }
+    if (o.help || o.version) {
+        TBufferedOut text(out);
+        try {
+            if (o.help)
+                text.Line(std::string(kUsage) + kHelp);
+            else
+                text.Line(std::string("tsc-fit ") + kTscVersion);
+            text.Flush();
+        } catch (const TWriteFailure& failure) {
+            std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
+            return 1;
+        }
+        return 0;
+    }
+
+    std::string why;
+    const std::optional<std::string> text = ReadFile(o.file, why);
+    if (!text) {
+        std::fprintf(err, "tsc-fit: cannot read %s: %s\n", o.file.c_str(), why.c_str());
+        return 2;
+    }
+    TMeasuredCurve curve;
+    TDeconvolution result;
+    try {
+        curve = ReadMeasuredCurve(*text, o.read);
+        result = Deconvolve(curve, o.fit);
+    } catch (const ECurveError& e) {
+        if (e.Line() > 0)
+            std::fprintf(err, "tsc-fit: %s:%d: %s\n", o.file.c_str(), e.Line(), e.what());
+        else
+            std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), e.what());
+        return 2;
+    }
+
+    bool ok = true;
+    TBufferedOut lines(out);
+    try {
+        for (const std::string& line : FitReportLines(curve, result, o.heatingRate))
+            lines.Line(line);
+        lines.Flush();
+    } catch (const TWriteFailure& failure) {
+        std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
+        ok = false;
+    }
+    if (o.components)
+        ok = WriteFile(*o.components, ComponentsCsv(curve, result.fit), err) && ok;
+    if (o.plot) {
+        const std::string failure = WriteFitPlot(*o.plot, curve, result.fit);
+        if (!failure.empty()) {
+            std::fprintf(err, "tsc-fit: cannot write %s: %s\n", o.plot->c_str(), failure.c_str());
+            ok = false;
+        }
+    }
+    if (!Unsoundness(result.fit, curve).empty())
+        std::fprintf(err, "tsc-fit: warning: %s\n", Unsoundness(result.fit, curve).c_str());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "Deconvolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "PeakFinding.h"
+#include "Smoothing.h"
+
+namespace {
+
+constexpr double kBoltzmannEv = 8.617333262e-5; // eV/K
+
+// The smoothing window: about a 25th of the points, odd, 5 to 41.
+int SmoothingWindow(std::size_t points) { return std::clamp(static_cast<int>(points / 25) | 1, 5, 41); }
+
+double Largest(const std::vector<double>& v)
+{
+    double largest = 0;
+    for (double x : v)
+        largest = std::max(largest, x);
+    return largest;
+}
+
+// The high-temperature half-width of a first-order peak (Chen's delta).
+double HalfWidth(const TFitPeak& p) { return 0.976 * kBoltzmannEv * p.Tm * p.Tm / p.Et; }
+
+// A new peak where the curve most exceeds the fit so far.
+std::optional<TFitPeak> PeakInResidual(const TMeasuredCurve& curve, const std::vector<double>& fit)
+{
+    std::vector<double> residual(curve.T.size());
+    for (std::size_t i = 0; i < residual.size(); ++i)
+        residual[i] = curve.I[i] - (fit.empty() ? 0 : fit[i]);
+    const TSmoothed s = SavitzkyGolay(curve.T, residual, SmoothingWindow(curve.T.size()));
+    const auto top = std::max_element(s.value.begin(), s.value.end());
+    if (!(*top > 0.01 * Largest(curve.I)))
+        return std::nullopt;
+    const std::size_t i = static_cast<std::size_t>(top - s.value.begin());
+    const double Tm = curve.T[i];
+    return TFitPeak{*top, Tm, ChenEnergy(curve.T, s.value, Tm, *top), 1.5};
+}
+
+TFitPeak StartFromCandidate(const TPeakCandidate& c) { return TFitPeak{c.height, c.Tm, c.Et, 1.5}; }
+
+struct TSearch {
+    const TMeasuredCurve& curve;
+    const TDeconvolutionOptions& options;
+    bool background;
+    std::vector<TPeakCandidate> candidates;
+};
+
+// The fit with one more peak than `previous`: from the next unused candidate
+// and from the largest excess of the curve over the previous fit, the better
+// sound one (or the better one when neither is sound).
+std::optional<TFitResult> AddPeak(const TSearch& search, const TFitResult* previous, std::size_t& usedCandidates)
+{
+    std::vector<TFitPeak> base = previous != nullptr ? previous->peaks : std::vector<TFitPeak>{};
+    std::vector<TFitStart> starts;
+    std::vector<bool> fromCandidate;
+    if (usedCandidates < search.candidates.size()) {
+        TFitStart start{base, search.options.general, search.background};
+        start.peaks.push_back(StartFromCandidate(search.candidates[usedCandidates]));
+        starts.push_back(start);
+        fromCandidate.push_back(true);
+    }
+    if (const auto extra = PeakInResidual(search.curve, previous != nullptr ? previous->fit : std::vector<double>{})) {
+        TFitStart start{base, search.options.general, search.background};
+        start.peaks.push_back(*extra);
+        starts.push_back(start);
+        fromCandidate.push_back(false);
+    }
+    std::optional<TFitResult> best;
+    bool bestSound = false, bestFromCandidate = false;
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        const TFitResult fit = FitGlowCurve(search.curve, starts[s]);
+        if (!fit.usable)
+            continue;
+        const bool sound = Unsoundness(fit, search.curve).empty();
+        if (!best || (sound && !bestSound) || (sound == bestSound && fit.ssr < best->ssr)) {
+            best = fit;
+            bestSound = sound;
+            bestFromCandidate = fromCandidate[s];
+        }
+    }
+    if (best && bestFromCandidate)
+        ++usedCandidates;
+    return best;
+}
+
+TDeconvolution Search(const TSearch& search)
+{
+    const std::size_t N = search.curve.T.size();
+    const int perPeak = search.options.general ? 4 : 3;
+    const int extra = search.background ? 2 : 0;
+    const int affordable =
+        static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
+    const int target = search.options.peaks;
+    const int limit = std::min(target > 0 ? target : search.options.maxPeaks, affordable);
+
+    std::optional<TDeconvolution> best;
+    std::optional<TFitResult> current;
+    std::size_t used = 0;
+    int misses = 0;
+    for (int K = 1; K <= limit; ++K) {
+        std::optional<TFitResult> next = AddPeak(search, current ? &*current : nullptr, used);
+        if (!next)
+            break;
+        current = next;
+        if (target > 0) {
+            if (K == target)
+                return {*current, InformationCriterion(*current, N)};
+            continue;
+        }
+        const double bic = InformationCriterion(*current, N);
+        const bool sound = Unsoundness(*current, search.curve).empty();
+        if (sound && (!best || bic < best->bic - 1e-9)) {
+            best = TDeconvolution{*current, bic};
+            misses = 0;
+        } else if (++misses >= 2) {
+            break;
+        }
+    }
+    if (best)
+        return *best;
+    if (current)
+        return {*current, InformationCriterion(*current, N)};
+    throw ECurveError(0, "no peak could be fitted to this curve");
+}
+
+} // namespace
+
+double InformationCriterion(const TFitResult& fit, std::size_t points)
+{
+    const double n = static_cast<double>(points);
+    const double ssr = std::max(fit.ssr, std::numeric_limits<double>::min());
+    return n * std::log(ssr / n) + fit.parameters * std::log(n);
+}
+
+std::string Unsoundness(const TFitResult& fit, const TMeasuredCurve& curve)
+{
+    if (fit.atBound)
+        return "a component is stuck at a bound";
+    const double largest = Largest(curve.I);
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const TFitPeak& p = fit.peaks[k];
+        if (!(p.Im > 5e-3 * largest))
+            return "a component is empty";
+        for (std::size_t j = 0; j < k; ++j) {
+            const TFitPeak& q = fit.peaks[j];
+            if (std::fabs(p.Tm - q.Tm) < 0.25 * std::min(HalfWidth(p), HalfWidth(q)))
+                return "two components describe one peak";
+        }
+    }
+    return {};
+}
+
+TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptions& options)
+{
+    const std::size_t N = curve.T.size();
+    const std::size_t smallest = static_cast<std::size_t>((options.general ? 4 : 3) * std::max(options.peaks, 1)) +
+                                 (options.background == TBackgroundChoice::Exponential ? 2 : 0);
+    if (N <= smallest)
+        throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
+                                 std::to_string(smallest) + " parameters of the model");
+
+    std::vector<TPeakCandidate> candidates;
+    const TSmoothed smoothed = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N));
+    if (options.startTm.empty()) {
+        candidates = FindPeaks(curve.T, smoothed);
+    } else {
+        for (double Tm : options.startTm) {
+            const std::size_t i = std::min<std::size_t>(
+                static_cast<std::size_t>(std::lower_bound(curve.T.begin(), curve.T.end(), Tm) - curve.T.begin()),
+                N - 1);
+            const double height = std::max(smoothed.value[i], 1e-3 * Largest(curve.I));
+            candidates.push_back({Tm, height, ChenEnergy(curve.T, smoothed.value, Tm, height), false});
+        }
+    }
+
+    std::vector<bool> backgrounds;
+    if (options.background != TBackgroundChoice::Exponential)
+        backgrounds.push_back(false);
+    if (options.background != TBackgroundChoice::None)
+        backgrounds.push_back(true);
+    std::optional<TDeconvolution> best;
+    for (bool background : backgrounds) {
+        if (background && N <= smallest + 2)
+            continue;
+        const TDeconvolution d = Search({curve, options, background, candidates});
+        const bool sound = Unsoundness(d.fit, curve).empty();
+        const bool bestSound = best && Unsoundness(best->fit, curve).empty();
+        if (!best || (sound && !bestSound) || (sound == bestSound && d.bic < best->bic))
+            best = d;
+    }
+    // Peaks numbered by rising Tm.
+    std::sort(best->fit.peaks.begin(), best->fit.peaks.end(),
+              [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
+    return *best;
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "FitReport.h"
+
+#include <cmath>
+
+#include "NumberText.h"
+#include "TrapLevels.h"
+
+namespace {
+
+std::string Line(const std::string& name, double value, const char* unit)
+{
+    return name + ' ' + FormatNumber(value, ".") + ' ' + unit;
+}
+
+} // namespace
+
+double FigureOfMerit(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    double deviation = 0, total = 0;
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        deviation += std::fabs(curve.I[i] - fit.fit[i]);
+        total += fit.fit[i];
+    }
+    return 100 * deviation / total;
+}
+
+double CoefficientOfDetermination(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    double mean = 0;
+    for (double y : curve.I)
+        mean += y;
+    mean /= static_cast<double>(curve.I.size());
+    double total = 0;
+    for (double y : curve.I)
+        total += (y - mean) * (y - mean);
+    return 1 - fit.ssr / total;
+}
+
+std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, double heatingRate)
+{
+    const TFitResult& fit = result.fit;
+    const std::size_t N = curve.T.size();
+    std::vector<std::string> lines{
+        Line("peaks", static_cast<double>(fit.peaks.size()), "-"),
+        Line("FOM", FigureOfMerit(curve, fit), "%"),
+        Line("R2", CoefficientOfDetermination(curve, fit), "-"),
+        Line("chi2_reduced", fit.ssr / static_cast<double>(N - static_cast<std::size_t>(fit.parameters)), "I^2"),
+        Line("BIC", result.bic, "-"),
+    };
+    const THeating heating{curve.T.front(), heatingRate, 1};
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const TFitPeak& p = fit.peaks[k];
+        const std::string name = "peak" + std::to_string(k + 1) + '.';
+        lines.push_back(Line(name + "Tm", p.Tm, "K"));
+        lines.push_back(Line(name + "Tm_stderr", p.TmError, "K"));
+        lines.push_back(Line(name + "Im", p.Im, "I"));
+        lines.push_back(Line(name + "Im_stderr", p.ImError, "I"));
+        lines.push_back(Line(name + "Et", p.Et, "eV"));
+        lines.push_back(Line(name + "Et_stderr", p.EtError, "eV"));
+        const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
+        lines.push_back(Line(name + "Vt", level ? level->Vt : NAN, "Hz"));
+        if (fit.general) {
+            lines.push_back(Line(name + "b", p.b, "-"));
+            lines.push_back(Line(name + "b_stderr", p.bError, "-"));
+        }
+        // q A N with A = 1 mm^2 and the current unit taken as nA: nC.
+        const double charge = level ? kElementaryCharge * 1e-6 * level->Nt * 1e4 * 1e9 : NAN;
+        lines.push_back(Line(name + "charge", charge, "I*s"));
+    }
+    if (fit.background) {
+        lines.push_back(Line("background.A", fit.backgroundA, "I"));
+        lines.push_back(Line("background.A_stderr", fit.backgroundAError, "I"));
+        lines.push_back(Line("background.theta", fit.backgroundTheta, "K"));
+        lines.push_back(Line("background.theta_stderr", fit.backgroundThetaError, "K"));
+    }
+    return lines;
+}
+
+std::string ComponentsCsv(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    std::vector<std::vector<double>> peaks;
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k)
+        peaks.push_back(PeakValues(fit, k, curve.T.front(), curve.T));
+    const std::vector<double> background = BackgroundValues(fit, curve.T.back(), curve.T);
+    std::string out = "T,measured,fit";
+    for (std::size_t k = 1; k <= peaks.size(); ++k)
+        out += ",peak" + std::to_string(k);
+    out += ",background,residual\n";
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        out += FormatShortest(curve.T[i]) + ',' + FormatShortest(curve.I[i]) + ',' + FormatShortest(fit.fit[i]);
+        for (const std::vector<double>& p : peaks)
+            out += ',' + FormatShortest(p[i]);
+        out += ',' + FormatShortest(background[i]) + ',' + FormatShortest(curve.I[i] - fit.fit[i]) + '\n';
+    }
+    return out;
+}

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "GlowFit.h"
+
+#include <ceres/ceres.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "GlowModel.h"
+
+namespace {
+
+constexpr double kMinEnergy = 0.05;    // eV
+constexpr double kMaxEnergy = 5;       // eV
+constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
+
+// The residuals (model - reading) / largest reading at every measured
+// temperature; parameter blocks: one per peak, then the background's.
+struct TGlowResidual {
+    const TMeasuredCurve* curve;
+    std::size_t peaks;
+    bool general;
+    bool background;
+    double scale;
+    mutable std::vector<TEscapeCache> caches;
+
+    template <class J> bool operator()(J const* const* p, J* residuals) const
+    {
+        const std::vector<double>& T = curve->T;
+        for (std::size_t i = 0; i < T.size(); ++i)
+            residuals[i] = J(0.0);
+        for (std::size_t k = 0; k < peaks; ++k)
+            if (!AddPeak(p[k], general, T.front(), T, caches[k], residuals))
+                return false;
+        if (background)
+            AddBackground(p[peaks], T, residuals);
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            residuals[i] = (residuals[i] - curve->I[i]) * scale;
+            if (!std::isfinite(ValueOf(residuals[i])))
+                return false;
+        }
+        return true;
+    }
+};
+
+double Largest(const std::vector<double>& v)
+{
+    double largest = 0;
+    for (double x : v)
+        largest = std::max(largest, std::fabs(x));
+    return largest > 0 ? largest : 1;
+}
+
+bool Near(double value, double bound, double scale) { return std::fabs(value - bound) <= 1e-6 * scale; }
+
+} // namespace
+
+TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
+{
+    const std::vector<double>& T = curve.T;
+    const double largest = Largest(curve.I);
+    const double range = T.back() - T.front();
+    const double TmLow = std::max(T.front() - 0.1 * range, 0.5 * T.front());
+    const double TmHigh = T.back() + 0.1 * range;
+    const std::size_t K = start.peaks.size();
+    const int size = start.general ? 4 : 3;
+
+    std::vector<std::vector<double>> blocks;
+    for (const TFitPeak& p : start.peaks) {
+        std::vector<double> block{std::clamp(p.Im, 0.0, 10 * largest), std::clamp(p.Tm, TmLow, TmHigh),
+                                  std::clamp(p.Et, kMinEnergy, kMaxEnergy)};
+        if (start.general)
+            block.push_back(std::clamp(p.b, kMinOrder, 2.0));
+        blocks.push_back(block);
+    }
+    if (start.background) {
+        // Half the last reading, rising over a tenth of the range.
+        blocks.push_back({std::max(0.5 * curve.I.back(), 1e-3 * largest), std::max(0.1 * range, 1.0)});
+    }
+
+    auto* functor =
+        new TGlowResidual{&curve, K, start.general, start.background, 1 / largest, std::vector<TEscapeCache>(K)};
+    auto* cost = new ceres::DynamicAutoDiffCostFunction<TGlowResidual, 4>(functor);
+    std::vector<double*> pointers;
+    for (std::size_t k = 0; k < K; ++k)
+        cost->AddParameterBlock(size);
+    if (start.background)
+        cost->AddParameterBlock(2);
+    cost->SetNumResiduals(static_cast<int>(T.size()));
+    for (std::vector<double>& block : blocks)
+        pointers.push_back(block.data());
+
+    ceres::Problem problem;
+    problem.AddResidualBlock(cost, nullptr, pointers);
+    for (std::size_t k = 0; k < K; ++k) {
+        double* p = pointers[k];
+        problem.SetParameterLowerBound(p, 0, 0);
+        problem.SetParameterUpperBound(p, 0, 10 * largest);
+        problem.SetParameterLowerBound(p, 1, TmLow);
+        problem.SetParameterUpperBound(p, 1, TmHigh);
+        problem.SetParameterLowerBound(p, 2, kMinEnergy);
+        problem.SetParameterUpperBound(p, 2, kMaxEnergy);
+        if (start.general) {
+            problem.SetParameterLowerBound(p, 3, kMinOrder);
+            problem.SetParameterUpperBound(p, 3, 2);
+        }
+    }
+    if (start.background) {
+        double* p = pointers[K];
+        problem.SetParameterLowerBound(p, 0, 0);
+        problem.SetParameterUpperBound(p, 0, 10 * largest);
+        problem.SetParameterLowerBound(p, 1, 1);
+        problem.SetParameterUpperBound(p, 1, std::max(100 * range, 2.0));
+    }
+
+    ceres::Solver::Options options;
+    options.linear_solver_type = ceres::DENSE_QR;
+    options.max_num_iterations = 200;
+    options.function_tolerance = 1e-12;
+    options.gradient_tolerance = 1e-14;
+    options.parameter_tolerance = 1e-12;
+    options.num_threads = 1;
+    options.logging_type = ceres::SILENT;
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &problem, &summary);
+
+    TFitResult result;
+    result.general = start.general;
+    result.background = start.background;
+    result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE;
+    result.parameters = static_cast<int>(K) * size + (start.background ? 2 : 0);
+    result.ssr = 2 * summary.final_cost * largest * largest;
+
+    // Standard errors: the covariance of the parameters times the residual
+    // variance, where the Jacobian allows it.
+    const int N = static_cast<int>(T.size());
+    const double variance = N > result.parameters ? 2 * summary.final_cost / (N - result.parameters) : NAN;
+    ceres::Covariance::Options covarianceOptions;
+    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
+    covarianceOptions.null_space_rank = -1;
+    covarianceOptions.num_threads = 1;
+    ceres::Covariance covariance(covarianceOptions);
+    std::vector<std::pair<const double*, const double*>> pairs;
+    for (double* p : pointers)
+        pairs.emplace_back(p, p);
+    const bool haveCovariance = result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
+    const auto errors = [&](const double* p, int n) {
+        std::vector<double> e(static_cast<std::size_t>(n), NAN);
+        std::vector<double> c(static_cast<std::size_t>(n * n));
+        if (haveCovariance && covariance.GetCovarianceBlock(p, p, c.data()))
+            for (int j = 0; j < n; ++j)
+                e[static_cast<std::size_t>(j)] = std::sqrt(c[static_cast<std::size_t>(j * n + j)] * variance);
+        return e;
+    };
+
+    for (std::size_t k = 0; k < K; ++k) {
+        const std::vector<double>& p = blocks[k];
+        const std::vector<double> e = errors(p.data(), size);
+        TFitPeak peak{p[0], p[1], p[2], start.general ? p[3] : 1, e[0], e[1], e[2], start.general ? e[3] : 0};
+        result.atBound = result.atBound || Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range) ||
+                         Near(peak.Et, kMinEnergy, 1) || Near(peak.Et, kMaxEnergy, 1) ||
+                         Near(peak.Im, 10 * largest, largest);
+        result.peaks.push_back(peak);
+    }
+    if (start.background) {
+        const std::vector<double> e = errors(blocks[K].data(), 2);
+        result.backgroundA = blocks[K][0];
+        result.backgroundTheta = blocks[K][1];
+        result.backgroundAError = e[0];
+        result.backgroundThetaError = e[1];
+    }
+    result.fit.assign(T.size(), 0.0);
+    for (std::size_t k = 0; k < K; ++k) {
+        const std::vector<double> v = PeakValues(result, k, T.front(), T);
+        for (std::size_t i = 0; i < T.size(); ++i)
+            result.fit[i] += v[i];
+    }
+    const std::vector<double> bg = BackgroundValues(result, T.back(), T);
+    for (std::size_t i = 0; i < T.size(); ++i)
+        result.fit[i] += bg[i];
+    return result;
+}
+
+std::vector<double> PeakValues(const TFitResult& fit, std::size_t peak, double To, const std::vector<double>& T)
+{
+    const TFitPeak& p = fit.peaks[peak];
+    const double parameters[4] = {p.Im, p.Tm, p.Et, p.b};
+    std::vector<double> values(T.size(), 0.0);
+    TEscapeCache cache;
+    if (!AddPeak(parameters, fit.general, To, T, cache, values.data()))
+        std::fill(values.begin(), values.end(), NAN);
+    return values;
+}
+
+std::vector<double> BackgroundValues(const TFitResult& fit, double Tlast, const std::vector<double>& T)
+{
+    std::vector<double> values(T.size(), 0.0);
+    for (std::size_t i = 0; i < T.size(); ++i)
+        if (fit.background)
+            values[i] = fit.backgroundA * std::exp((T[i] - Tlast) / fit.backgroundTheta);
+    return values;
+}

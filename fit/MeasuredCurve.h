@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A measured glow curve: rising temperatures (K) and the current or
+// intensity at each, in the file's own unit.
+struct TMeasuredCurve {
+    std::vector<double> T;
+    std::vector<double> I;
+};
+
+struct TReadOptions {
+    // 1-based columns of T and I; by default the first two numeric columns.
+    std::optional<int> temperatureColumn;
+    std::optional<int> currentColumn;
+    bool celsius = false; // temperatures in degrees Celsius
+};
+
+// An unusable file: the line it was found on (0 for the file as a whole).
+class ECurveError : public std::runtime_error {
+public:
+    ECurveError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// Reads a curve as spreadsheets, R and pandas write them: fields separated by
+// commas, semicolons, tabs or spaces (the first data line decides); with
+// semicolons, tabs or spaces a decimal comma is read too; an optional header
+// line (quoted or not) before the data; '#' comment lines and blank lines
+// anywhere; quoted numbers.  Refuses, with the line, a field that is not a
+// finite number, a temperature that does not rise, a missing column, and a
+// file without data.
+TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& options = {});
