@@ -35,7 +35,7 @@ std::optional<TFitPeak> PeakInResidual(const TMeasuredCurve& curve, const std::v
         residual[i] = curve.I[i] - (fit.empty() ? 0 : fit[i]);
     const TSmoothed s = SavitzkyGolay(curve.T, residual, SmoothingWindow(curve.T.size()));
     const auto top = std::max_element(s.value.begin(), s.value.end());
-    if (!(*top > 0.01 * Largest(curve.I)))
+    if (!(*top > 0.002 * Largest(curve.I)))
         return std::nullopt;
     const std::size_t i = static_cast<std::size_t>(top - s.value.begin());
     const double Tm = curve.T[i];
@@ -65,7 +65,9 @@ std::optional<TFitResult> AddPeak(const TSearch& search, const TFitResult* previ
         starts.push_back(start);
         fromCandidate.push_back(true);
     }
-    if (const auto extra = PeakInResidual(search.curve, previous != nullptr ? previous->fit : std::vector<double>{})) {
+    const std::optional<TFitPeak> extra =
+        PeakInResidual(search.curve, previous != nullptr ? previous->fit : std::vector<double>{});
+    if (extra) {
         TFitStart start{base, search.options.general, search.background};
         start.peaks.push_back(*extra);
         starts.push_back(start);
@@ -89,6 +91,27 @@ std::optional<TFitResult> AddPeak(const TSearch& search, const TFitResult* previ
     return best;
 }
 
+bool Sound(const TFitResult& fit, const TMeasuredCurve& curve) { return fit.usable && Unsoundness(fit, curve).empty(); }
+
+// The fit from the K highest candidates at once.
+TFitResult FitCandidates(const TSearch& search, std::size_t K)
+{
+    TFitStart start{{}, search.options.general, search.background};
+    for (std::size_t k = 0; k < K; ++k)
+        start.peaks.push_back(StartFromCandidate(search.candidates[k]));
+    return FitGlowCurve(search.curve, start);
+}
+
+// The fit without its smallest component (by Im), refitted.
+TFitResult DropSmallest(const TSearch& search, const TFitResult& fit)
+{
+    TFitStart start{fit.peaks, search.options.general, search.background};
+    const auto smallest = std::min_element(start.peaks.begin(), start.peaks.end(),
+                                           [](const TFitPeak& a, const TFitPeak& b) { return a.Im < b.Im; });
+    start.peaks.erase(smallest);
+    return FitGlowCurve(search.curve, start);
+}
+
 TDeconvolution Search(const TSearch& search)
 {
     const std::size_t N = search.curve.T.size();
@@ -98,25 +121,84 @@ TDeconvolution Search(const TSearch& search)
         static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
     const int target = search.options.peaks;
     const int limit = std::min(target > 0 ? target : search.options.maxPeaks, affordable);
+    if (limit < 1)
+        throw ECurveError(0, "too few points for a peak");
 
-    std::optional<TDeconvolution> best;
+    // First the peaks the curve shows, all at once; where that fit is not
+    // sound, peak by peak from the highest.
+    std::size_t used = std::min<std::size_t>(search.candidates.size(), static_cast<std::size_t>(limit));
     std::optional<TFitResult> current;
-    std::size_t used = 0;
+    if (used > 0) {
+        current = FitCandidates(search, used);
+        if (!Sound(*current, search.curve) && used > 1)
+            current.reset();
+    }
+    if (!current) {
+        used = 0;
+        std::optional<TFitResult> built;
+        const int upTo = std::max<int>(
+            1, static_cast<int>(std::min<std::size_t>(search.candidates.size(), static_cast<std::size_t>(limit))));
+        for (int K = 1; K <= upTo; ++K) {
+            std::optional<TFitResult> next = AddPeak(search, built ? &*built : nullptr, used);
+            if (!next)
+                break;
+            built = next;
+            if (!Sound(*built, search.curve) && K > 1)
+                break;
+        }
+        current = built;
+    }
+    if (!current)
+        throw ECurveError(0, "no peak could be fitted to this curve");
+
+    if (target > 0) {
+        // Fewer candidates than asked for: add peaks where the curve exceeds the fit.
+        while (static_cast<int>(current->peaks.size()) < target) {
+            std::optional<TFitResult> next = AddPeak(search, &*current, used);
+            if (!next) {
+                // Nothing left unexplained: the largest component split in two.
+                TFitStart start{current->peaks, search.options.general, search.background};
+                const auto largest = std::max_element(start.peaks.begin(), start.peaks.end(),
+                                                      [](const TFitPeak& a, const TFitPeak& b) { return a.Im < b.Im; });
+                TFitPeak other = *largest;
+                largest->Tm -= 0.3 * HalfWidth(*largest);
+                other.Tm += 0.3 * HalfWidth(other);
+                largest->Im *= 0.5;
+                other.Im *= 0.5;
+                start.peaks.push_back(other);
+                next = FitGlowCurve(search.curve, start);
+            }
+            current = next;
+        }
+        return {*current, InformationCriterion(*current, N)};
+    }
+
+    // The automatic choice: drop components while that improves the
+    // criterion, then add them while it does (two misses end the search).
+    std::optional<TDeconvolution> best;
+    if (Sound(*current, search.curve))
+        best = TDeconvolution{*current, InformationCriterion(*current, N)};
+    std::optional<TFitResult> fewer = current;
+    while (fewer->peaks.size() > 1) {
+        const TFitResult dropped = DropSmallest(search, *fewer);
+        if (!Sound(dropped, search.curve))
+            break;
+        const double bic = InformationCriterion(dropped, N);
+        if (best && bic >= best->bic)
+            break;
+        best = TDeconvolution{dropped, bic};
+        fewer = dropped;
+    }
     int misses = 0;
-    for (int K = 1; K <= limit; ++K) {
-        std::optional<TFitResult> next = AddPeak(search, current ? &*current : nullptr, used);
+    std::optional<TFitResult> more = best ? best->fit : *current;
+    while (static_cast<int>(more->peaks.size()) < limit) {
+        std::optional<TFitResult> next = AddPeak(search, &*more, used);
         if (!next)
             break;
-        current = next;
-        if (target > 0) {
-            if (K == target)
-                return {*current, InformationCriterion(*current, N)};
-            continue;
-        }
-        const double bic = InformationCriterion(*current, N);
-        const bool sound = Unsoundness(*current, search.curve).empty();
-        if (sound && (!best || bic < best->bic - 1e-9)) {
-            best = TDeconvolution{*current, bic};
+        more = next;
+        const double bic = InformationCriterion(*more, N);
+        if (Sound(*more, search.curve) && (!best || bic < best->bic - 1e-9)) {
+            best = TDeconvolution{*more, bic};
             misses = 0;
         } else if (++misses >= 2) {
             break;
@@ -124,9 +206,7 @@ TDeconvolution Search(const TSearch& search)
     }
     if (best)
         return *best;
-    if (current)
-        return {*current, InformationCriterion(*current, N)};
-    throw ECurveError(0, "no peak could be fitted to this curve");
+    return {*current, InformationCriterion(*current, N)};
 }
 
 } // namespace
@@ -134,7 +214,10 @@ TDeconvolution Search(const TSearch& search)
 double InformationCriterion(const TFitResult& fit, std::size_t points)
 {
     const double n = static_cast<double>(points);
-    const double ssr = std::max(fit.ssr, std::numeric_limits<double>::min());
+    // Below a part in 1e10 of the largest reading per point the residuals are
+    // rounding, not misfit: fits that good count as equal.
+    const double floor = n * (1e-10 * fit.largest) * (1e-10 * fit.largest);
+    const double ssr = std::max(fit.ssr, floor);
     return n * std::log(ssr / n) + fit.parameters * std::log(n);
 }
 

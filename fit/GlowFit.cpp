@@ -16,32 +16,75 @@ constexpr double kMaxEnergy = 5;       // eV
 constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 
 // The residuals (model - reading) / largest reading at every measured
-// temperature; parameter blocks: one per peak, then the background's.
-struct TGlowResidual {
-    const TMeasuredCurve* curve;
-    std::size_t peaks;
-    bool general;
-    bool background;
-    double scale;
-    mutable std::vector<TEscapeCache> caches;
-
-    template <class J> bool operator()(J const* const* p, J* residuals) const
+// temperature; parameter blocks: one per peak, then the background's.  A
+// peak depends on its own block only, so each block's derivatives come from
+// one pass of that peak with Jets seeded on its own parameters.
+class TGlowCost : public ceres::CostFunction {
+public:
+    TGlowCost(const TMeasuredCurve& curve, std::size_t peaks, bool general, bool background, double scale)
+        : curve_(curve), peaks_(peaks), general_(general), background_(background), scale_(scale), caches_(peaks)
     {
-        const std::vector<double>& T = curve->T;
-        for (std::size_t i = 0; i < T.size(); ++i)
-            residuals[i] = J(0.0);
         for (std::size_t k = 0; k < peaks; ++k)
-            if (!AddPeak(p[k], general, T.front(), T, caches[k], residuals))
-                return false;
+            mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
         if (background)
-            AddBackground(p[peaks], T, residuals);
-        for (std::size_t i = 0; i < T.size(); ++i) {
-            residuals[i] = (residuals[i] - curve->I[i]) * scale;
-            if (!std::isfinite(ValueOf(residuals[i])))
+            mutable_parameter_block_sizes()->push_back(2);
+        set_num_residuals(static_cast<int>(curve.T.size()));
+    }
+
+    bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override
+    {
+        using TJet = ceres::Jet<double, 4>;
+        const std::vector<double>& T = curve_.T;
+        const std::size_t N = T.size();
+        const int size = general_ ? 4 : 3;
+        std::fill(residuals, residuals + N, 0.0);
+        for (std::size_t k = 0; k < peaks_; ++k) {
+            if (jacobians == nullptr || jacobians[k] == nullptr) {
+                if (!AddPeak(p[k], general_, T.front(), T, caches_[k], residuals))
+                    return false;
+                continue;
+            }
+            TJet q[4];
+            for (int j = 0; j < size; ++j)
+                q[j] = TJet(p[k][j], j);
+            jets_.assign(N, TJet(0.0));
+            if (!AddPeak(q, general_, T.front(), T, caches_[k], jets_.data()))
+                return false;
+            for (std::size_t i = 0; i < N; ++i) {
+                residuals[i] += jets_[i].a;
+                for (int j = 0; j < size; ++j)
+                    jacobians[k][i * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)] =
+                        jets_[i].v[j] * scale_;
+            }
+        }
+        if (background_) {
+            const double A = p[peaks_][0], theta = p[peaks_][1];
+            for (std::size_t i = 0; i < N; ++i) {
+                const double d = T[i] - T.back();
+                const double e = std::exp(d / theta);
+                residuals[i] += A * e;
+                if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
+                    jacobians[peaks_][2 * i] = e * scale_;
+                    jacobians[peaks_][2 * i + 1] = -A * e * d / (theta * theta) * scale_;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            residuals[i] = (residuals[i] - curve_.I[i]) * scale_;
+            if (!std::isfinite(residuals[i]))
                 return false;
         }
         return true;
     }
+
+private:
+    const TMeasuredCurve& curve_;
+    std::size_t peaks_;
+    bool general_;
+    bool background_;
+    double scale_;
+    mutable std::vector<TEscapeCache> caches_;
+    mutable std::vector<ceres::Jet<double, 4>> jets_;
 };
 
 double Largest(const std::vector<double>& v)
@@ -79,15 +122,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
         blocks.push_back({std::max(0.5 * curve.I.back(), 1e-3 * largest), std::max(0.1 * range, 1.0)});
     }
 
-    auto* functor =
-        new TGlowResidual{&curve, K, start.general, start.background, 1 / largest, std::vector<TEscapeCache>(K)};
-    auto* cost = new ceres::DynamicAutoDiffCostFunction<TGlowResidual, 4>(functor);
+    auto* cost = new TGlowCost(curve, K, start.general, start.background, 1 / largest);
     std::vector<double*> pointers;
-    for (std::size_t k = 0; k < K; ++k)
-        cost->AddParameterBlock(size);
-    if (start.background)
-        cost->AddParameterBlock(2);
-    cost->SetNumResiduals(static_cast<int>(T.size()));
     for (std::vector<double>& block : blocks)
         pointers.push_back(block.data());
 
@@ -127,6 +163,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
 
     TFitResult result;
     result.general = start.general;
+    result.largest = largest;
     result.background = start.background;
     result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE;
     result.parameters = static_cast<int>(K) * size + (start.background ? 2 : 0);
@@ -169,6 +206,9 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
         result.backgroundTheta = blocks[K][1];
         result.backgroundAError = e[0];
         result.backgroundThetaError = e[1];
+        // An empty background, or one that bends at a bound, is not there.
+        result.atBound = result.atBound || result.backgroundA < 1e-4 * largest || Near(blocks[K][1], 1, 1) ||
+                         Near(blocks[K][1], std::max(100 * range, 2.0), range);
     }
     result.fit.assign(T.size(), 0.0);
     for (std::size_t k = 0; k < K; ++k) {

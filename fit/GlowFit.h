@@ -34,7 +34,8 @@ struct TFitResult {
     double ssr = 0;          // sum of squared residuals
     int parameters = 0;      // fitted parameters
     bool usable = false;     // the solver found a point with a finite cost
-    bool atBound = false;    // a peak's Tm, Et or Im ended at its bound
+    bool atBound = false;    // a peak's Tm, Et or Im, or the background, ended at its bound
+    double largest = 1;      // the largest reading (for relative sizes)
     std::vector<double> fit; // the model at every measured temperature
 };
 

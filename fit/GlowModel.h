@@ -31,7 +31,9 @@ template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(
 inline double EscapeAtParameter(const TExactEscapeIntegral& F, double, double T) { return F.At(T); }
 template <class J> J EscapeAtParameter(const TExactEscapeIntegral& F, const J& a, const J& T)
 {
-    return J(F.At(T.a), F.SlopeInA(T.a) * a.v + std::exp(-a.a / T.a) * T.v);
+    double value = 0, slope = 0;
+    F.ValueAndSlope(T.a, value, slope);
+    return J(value, slope * a.v + std::exp(-a.a / T.a) * T.v);
 }
 
 // F(T) and dF/da at every measured temperature for one value of a, kept
@@ -49,10 +51,8 @@ struct TEscapeCache {
         const TExactEscapeIntegral integral(a, To);
         F.resize(T.size());
         slope.resize(T.size());
-        for (std::size_t i = 0; i < T.size(); ++i) {
-            F[i] = integral.At(T[i]);
-            slope[i] = integral.SlopeInA(T[i]);
-        }
+        for (std::size_t i = 0; i < T.size(); ++i)
+            integral.ValueAndSlope(T[i], F[i], slope[i]);
     }
 };
 

@@ -157,3 +157,20 @@ double TExactEscapeIntegral::SlopeInA(double T) const
         return static_cast<double>(-GaussLegendre(To_, T, [this](long double t) { return std::exp(-a_ / t) / t; }));
     return static_cast<double>(-std::exp(-x) * (ScaledE1Long(x) - std::exp(-gap) * g1To_));
 }
+
+void TExactEscapeIntegral::ValueAndSlope(double T, double& F, double& slope) const
+{
+    const long double x = a_ / T;
+    const long double gap = a_ / To_ - x;
+    if (a_ == 0 || T == To_ || x < 1 || ShortInterval(To_, T, gap)) {
+        F = At(T);
+        slope = SlopeInA(T);
+        return;
+    }
+    const long double g2 = ScaledE2Long(x);
+    const long double g1 = (1 - g2) / x; // e^x E1(x) = (1 - e^x E2(x)) / x
+    const long double decay = std::exp(-x);
+    const long double fromTo = std::exp(-gap);
+    F = static_cast<double>(decay * (T * g2 - To_ * fromTo * gTo_));
+    slope = static_cast<double>(-decay * (g1 - fromTo * g1To_));
+}

@@ -26,6 +26,8 @@ public:
     // dF/da = -(E1(a/T) - E1(a/To)) = -integral from To to T of exp(-a/t)/t dt,
     // for fitting an energy (by the same two methods as F).
     double SlopeInA(double T) const;
+    // Both at once, sharing the one evaluation of E2 at a / T.
+    void ValueAndSlope(double T, double& F, double& slope) const;
 
 private:
     long double a_;
