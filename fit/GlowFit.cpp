@@ -123,9 +123,9 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
     }
 
     auto* cost = new TGlowCost(curve, K, start.general, start.background, 1 / largest);
-    std::vector<double*> pointers;
-    for (std::vector<double>& block : blocks)
-        pointers.push_back(block.data());
+    std::vector<double*> pointers(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        pointers[b] = blocks[b].data();
 
     ceres::Problem problem;
     problem.AddResidualBlock(cost, nullptr, pointers);
@@ -178,16 +178,16 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
     covarianceOptions.null_space_rank = -1;
     covarianceOptions.num_threads = 1;
     ceres::Covariance covariance(covarianceOptions);
-    std::vector<std::pair<const double*, const double*>> pairs;
-    for (double* p : pointers)
-        pairs.emplace_back(p, p);
+    std::vector<std::pair<const double*, const double*>> pairs(pointers.size());
+    for (std::size_t b = 0; b < pointers.size(); ++b)
+        pairs[b] = {pointers[b], pointers[b]};
     const bool haveCovariance = result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
     const auto errors = [&](const double* p, int n) {
         std::vector<double> e(static_cast<std::size_t>(n), NAN);
         std::vector<double> c(static_cast<std::size_t>(n * n));
         if (haveCovariance && covariance.GetCovarianceBlock(p, p, c.data()))
-            for (int j = 0; j < n; ++j)
-                e[static_cast<std::size_t>(j)] = std::sqrt(c[static_cast<std::size_t>(j * n + j)] * variance);
+            for (std::size_t j = 0; j < e.size(); ++j)
+                e[j] = std::sqrt(c[j * e.size() + j] * variance);
         return e;
     };
 

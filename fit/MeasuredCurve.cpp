@@ -118,9 +118,9 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
         const bool decimalComma = *separator != TSeparator::Comma;
         const std::vector<std::string_view> fields = Split(line, *separator);
 
-        std::vector<std::optional<double>> numbers;
-        for (std::string_view f : fields)
-            numbers.push_back(ParseNumber(f, decimalComma));
+        std::vector<std::optional<double>> numbers(fields.size());
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            numbers[k] = ParseNumber(fields[k], decimalComma);
         const auto numeric = [&](int column) {
             return column >= 0 && column < static_cast<int>(numbers.size()) &&
                    numbers[static_cast<std::size_t>(column)];
