@@ -33,9 +33,17 @@ std::optional<TFitPeak> PeakInResidual(const TMeasuredCurve& curve, const std::v
     std::vector<double> residual(curve.T.size());
     for (std::size_t i = 0; i < residual.size(); ++i)
         residual[i] = curve.I[i] - (fit.empty() ? 0 : fit[i]);
-    const TSmoothed s = SavitzkyGolay(curve.T, residual, SmoothingWindow(curve.T.size()));
+    const int window = SmoothingWindow(curve.T.size());
+    const TSmoothed s = SavitzkyGolay(curve.T, residual, window);
     const auto top = std::max_element(s.value.begin(), s.value.end());
-    if (!(*top > 0.002 * Largest(curve.I)))
+    // An excess worth a peak: above 0.2 % of the curve and well above what
+    // the smoothed noise of the readings (their scatter about the smoothed
+    // residual) reaches by chance.
+    double scatter = 0;
+    for (std::size_t i = 0; i < residual.size(); ++i)
+        scatter += (residual[i] - s.value[i]) * (residual[i] - s.value[i]);
+    const double noise = std::sqrt(scatter / static_cast<double>(residual.size())) / std::sqrt(double(window));
+    if (!(*top > 0.002 * Largest(curve.I)) || !(*top > 4 * noise))
         return std::nullopt;
     const std::size_t i = static_cast<std::size_t>(top - s.value.begin());
     const double Tm = curve.T[i];
@@ -130,6 +138,9 @@ TDeconvolution Search(const TSearch& search)
     std::optional<TFitResult> current;
     if (used > 0) {
         current = FitCandidates(search, used);
+        // A background the curve does not have: no search around it.
+        if (search.background && current->backgroundAtBound)
+            return {*current, InformationCriterion(*current, N)};
         if (!Sound(*current, search.curve) && used > 1)
             current.reset();
     }
@@ -138,15 +149,17 @@ TDeconvolution Search(const TSearch& search)
         std::optional<TFitResult> built;
         const int upTo = std::max<int>(
             1, static_cast<int>(std::min<std::size_t>(search.candidates.size(), static_cast<std::size_t>(limit))));
+        std::optional<TFitResult> lastSound;
         for (int K = 1; K <= upTo; ++K) {
             std::optional<TFitResult> next = AddPeak(search, built ? &*built : nullptr, used);
             if (!next)
                 break;
             built = next;
-            if (!Sound(*built, search.curve) && K > 1)
+            if (!Sound(*built, search.curve))
                 break;
+            lastSound = built;
         }
-        current = built;
+        current = lastSound ? lastSound : built;
     }
     if (!current)
         throw ECurveError(0, "no peak could be fitted to this curve");
@@ -174,7 +187,7 @@ TDeconvolution Search(const TSearch& search)
     }
 
     // The automatic choice: drop components while that improves the
-    // criterion, then add them while it does (two misses end the search).
+    // criterion, then add them while it does (two misses in a row end it).
     std::optional<TDeconvolution> best;
     if (Sound(*current, search.curve))
         best = TDeconvolution{*current, InformationCriterion(*current, N)};
@@ -230,6 +243,14 @@ std::string Unsoundness(const TFitResult& fit, const TMeasuredCurve& curve)
         const TFitPeak& p = fit.peaks[k];
         if (!(p.Im > 5e-3 * largest))
             return "a component is empty";
+        if (p.Tm < curve.T.front() || p.Tm > curve.T.back())
+            return "a component peaks outside the measured range";
+        // Trap levels have E / kTm between about 10 and 45 (escape
+        // frequencies up to about 1e16 Hz at 1 K/s); far outside, a
+        // component is following noise or a background, not a level.
+        const double ratio = p.Et / (kBoltzmannEv * p.Tm);
+        if (ratio < 8 || ratio > 50)
+            return "a component is too narrow or too wide for a trap level";
         for (std::size_t j = 0; j < k; ++j) {
             const TFitPeak& q = fit.peaks[j];
             if (std::fabs(p.Tm - q.Tm) < 0.25 * std::min(HalfWidth(p), HalfWidth(q)))

@@ -207,8 +207,9 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
         result.backgroundAError = e[0];
         result.backgroundThetaError = e[1];
         // An empty background, or one that bends at a bound, is not there.
-        result.atBound = result.atBound || result.backgroundA < 1e-4 * largest || Near(blocks[K][1], 1, 1) ||
-                         Near(blocks[K][1], std::max(100 * range, 2.0), range);
+        result.backgroundAtBound = result.backgroundA < 1e-4 * largest || Near(blocks[K][1], 1, 1) ||
+                                   Near(blocks[K][1], std::max(100 * range, 2.0), range);
+        result.atBound = result.atBound || result.backgroundAtBound;
     }
     result.fit.assign(T.size(), 0.0);
     for (std::size_t k = 0; k < K; ++k) {

@@ -31,12 +31,13 @@ struct TFitResult {
     double backgroundA = 0;     // at the last temperature, the curve's unit
     double backgroundTheta = 0; // K
     double backgroundAError = 0, backgroundThetaError = 0;
-    double ssr = 0;          // sum of squared residuals
-    int parameters = 0;      // fitted parameters
-    bool usable = false;     // the solver found a point with a finite cost
-    bool atBound = false;    // a peak's Tm, Et or Im, or the background, ended at its bound
-    double largest = 1;      // the largest reading (for relative sizes)
-    std::vector<double> fit; // the model at every measured temperature
+    double ssr = 0;                 // sum of squared residuals
+    int parameters = 0;             // fitted parameters
+    bool usable = false;            // the solver found a point with a finite cost
+    bool atBound = false;           // a peak's Tm, Et or Im, or the background, ended at its bound
+    bool backgroundAtBound = false; // the background vanished or bends at a bound
+    double largest = 1;             // the largest reading (for relative sizes)
+    std::vector<double> fit;        // the model at every measured temperature
 };
 
 // Bounds: Tm within the measured range widened by a tenth on each side, Et in

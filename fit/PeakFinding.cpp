@@ -60,10 +60,13 @@ std::vector<TPeakCandidate> FindPeaks(const std::vector<double>& T, const TSmoot
                 peaks.push_back({Tm, height, ChenEnergy(T, s.value, Tm, height), false});
         }
     }
-    // Shoulders: curvature minima below zero, clear of every maximum by more
-    // than a third of its estimated half-width.
+    // Shoulders: curvature minima below a tenth of the deepest (so that the
+    // wiggles of noise do not count), clear of every maximum by more than a
+    // third of its estimated half-width.
+    const double deepest = *std::min_element(s.curvature.begin(), s.curvature.end());
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        if (!(s.curvature[i] < 0 && s.curvature[i] < s.curvature[i - 1] && s.curvature[i] <= s.curvature[i + 1]))
+        if (!(s.curvature[i] < 0.1 * deepest && s.curvature[i] < s.curvature[i - 1] &&
+              s.curvature[i] <= s.curvature[i + 1]))
             continue;
         if (!(s.value[i] > 0.05 * largest))
             continue;
