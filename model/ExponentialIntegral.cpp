@@ -13,24 +13,27 @@ namespace {
 //   e^x E2(x) = 1 / (x + 2 - 1*2 / (x + 4 - 2*3 / (x + 6 - ...)))
 // by the modified Lentz method.  Measured against Boost.Math's expint in
 // 50-digit arithmetic: within 1.2e-16 relative from x = 1e-10 to 1e8.
+// E1(x) for 0 < x < 1: -gamma - ln x - sum_{k>=1} (-x)^k / (k k!).
+long double E1Series(long double x)
+{
+    constexpr long double kEuler = 0.577215664901532860606512090082402431L;
+    long double term = 1, sum = 0;
+    for (int k = 1; k < 60; ++k) {
+        term *= -x / k;
+        const long double add = term / k;
+        sum += add;
+        if (std::fabs(add) < 1e-21L * std::fabs(sum))
+            break;
+    }
+    return -kEuler - std::log(x) - sum;
+}
+
 long double ScaledE2Long(long double x)
 {
     if (x == 0)
         return 1;
-    if (x < 1) {
-        // E1(x) = -gamma - ln x - sum_{k>=1} (-x)^k / (k k!)
-        constexpr long double kEuler = 0.577215664901532860606512090082402431L;
-        long double term = 1, sum = 0;
-        for (int k = 1; k < 60; ++k) {
-            term *= -x / k;
-            const long double add = term / k;
-            sum += add;
-            if (std::fabs(add) < 1e-21L * std::fabs(sum))
-                break;
-        }
-        const long double e1 = -kEuler - std::log(x) - sum;
-        return 1 - x * std::exp(x) * e1;
-    }
+    if (x < 1)
+        return 1 - x * std::exp(x) * E1Series(x);
     constexpr long double kTiny = 1e-4000L;
     long double b = x + 2;
     long double c = 1 / kTiny;
@@ -52,18 +55,8 @@ long double ScaledE2Long(long double x)
 // e^x E1(x) for x > 0 in long double.
 long double ScaledE1Long(long double x)
 {
-    if (x < 1) {
-        constexpr long double kEuler = 0.577215664901532860606512090082402431L;
-        long double term = 1, sum = 0;
-        for (int k = 1; k < 60; ++k) {
-            term *= -x / k;
-            const long double add = term / k;
-            sum += add;
-            if (std::fabs(add) < 1e-21L * std::fabs(sum))
-                break;
-        }
-        return std::exp(x) * (-kEuler - std::log(x) - sum);
-    }
+    if (x < 1)
+        return std::exp(x) * E1Series(x);
     return (1 - ScaledE2Long(x)) / x; // E1 = (e^-x - E2) / x
 }
 

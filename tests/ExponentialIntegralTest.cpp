@@ -46,6 +46,32 @@ TEST(ScaledE2, WithinTwoUlpOfA50DigitReferenceOverItsRange)
     EXPECT_EQ(ScaledE2(0), 1);
 }
 
+// e^x E1(x) and the escape integral's slope in a, dF/da = -(E1(a/T) -
+// E1(a/To)), which fitting an energy needs, against the same reference.
+TEST(ScaledE1, AndTheSlopeOfFAgainstA50DigitReference)
+{
+    double worst = 0;
+    for (double x = 1e-10; x < 1e8; x *= 1.13) {
+        const TBig reference = exp(TBig(x)) * boost::math::expint(1, TBig(x));
+        worst = std::max(worst, RelativeError(ScaledE1(x), reference));
+    }
+    EXPECT_LT(worst, 1e-15);
+
+    struct TCase {
+        double a, To, T;
+    };
+    for (const TCase& c : {TCase{9283, 200, 201}, TCase{9283, 200, 400}, TCase{2703, 332, 333}, TCase{1e5, 200, 460},
+                           TCase{0.5, 0.25, 3}}) {
+        const TBig reference = -(boost::math::expint(1, TBig(c.a) / c.T) - boost::math::expint(1, TBig(c.a) / c.To));
+        const TExactEscapeIntegral F(c.a, c.To);
+        EXPECT_LT(RelativeError(F.SlopeInA(c.T), reference), 1e-14) << c.a << " " << c.To << " " << c.T;
+        double value = 0, slope = 0;
+        F.ValueAndSlope(c.T, value, slope);
+        EXPECT_EQ(value, F.At(c.T));
+        EXPECT_LT(RelativeError(slope, reference), 1e-14);
+    }
+}
+
 // F(T) = T E2(a/T) - To E2(a/To), to the last bits even where the two terms
 // nearly cancel (just above To) and where exp(-a/T) is near 1e-217.
 TEST(ExactEscapeIntegral, WithinAFewUlpOfA50DigitReference)

@@ -10,31 +10,15 @@
 
 #include "NumberText.h"
 #include "TscSweep.h"
+#include "CliCapture.h"
 #include "TscSweepCli.h"
 
 namespace {
 
-struct TCliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the command line in-process with memory streams.
 TCliResult Cli(const std::vector<std::string>& args, const char* separator = ".")
 {
-    char* outData = nullptr;
-    char* errData = nullptr;
-    std::size_t outSize = 0, errSize = 0;
-    std::FILE* out = open_memstream(&outData, &outSize);
-    std::FILE* err = open_memstream(&errData, &errSize);
-    const int status = RunTscSweepCli(args, out, err, separator);
-    std::fclose(out);
-    std::fclose(err);
-    TCliResult r{status, std::string(outData, outSize), std::string(errData, errSize)};
-    std::free(outData);
-    std::free(errData);
-    return r;
+    return CaptureCli([&](std::FILE* out, std::FILE* err) { return RunTscSweepCli(args, out, err, separator); });
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -8,30 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../CliCapture.h"
 #include "TscFitCli.h"
 
 namespace {
 
-struct TResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-TResult Fit(const std::vector<std::string>& args)
+TCliResult Fit(const std::vector<std::string>& args)
 {
-    char* outData = nullptr;
-    char* errData = nullptr;
-    std::size_t outSize = 0, errSize = 0;
-    std::FILE* out = open_memstream(&outData, &outSize);
-    std::FILE* err = open_memstream(&errData, &errSize);
-    const int status = RunTscFitCli(args, out, err, ".");
-    std::fclose(out);
-    std::fclose(err);
-    TResult r{status, std::string(outData, outSize), std::string(errData, errSize)};
-    std::free(outData);
-    std::free(errData);
-    return r;
+    return CaptureCli([&](std::FILE* out, std::FILE* err) { return RunTscFitCli(args, out, err, "."); });
 }
 
 class TscFitCli : public testing::Test {
@@ -81,7 +65,7 @@ TEST_F(TscFitCli, BadCommandLines)
         {file, "--plot"},
     };
     for (const auto& args : cases) {
-        const TResult r = Fit(args);
+        const TCliResult r = Fit(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("usage: tsc-fit"), std::string::npos) << r.err;
@@ -103,19 +87,19 @@ TEST_F(TscFitCli, UnusableFilesNameTheLine)
     };
     for (const TCase& c : cases) {
         const std::string path = Write("bad.csv", c.text);
-        const TResult r = Fit({path});
+        const TCliResult r = Fit({path});
         EXPECT_EQ(r.status, 2) << c.text;
         EXPECT_NE(r.err.find("tsc-fit: " + path + c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
-    const TResult missing = Fit({folder_ + "/none.csv"});
+    const TCliResult missing = Fit({folder_ + "/none.csv"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 }
 
 TEST_F(TscFitCli, HelpAndVersion)
 {
-    const TResult help = Fit({"--help"});
+    const TCliResult help = Fit({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* text : {"--columns", "--celsius", "--peaks", "--kinetics", "--background", "--start",
                              "--heating-rate", "--components", "--plot", "Exit status"})
