@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+#include <optional>
+
+#include "ChartLook.h"
+#include "GlowFit.h"
+#include "MeasuredCurve.h"
+#include "ZoomPan.h"
+
+// A measured glow curve with its fit, in a plain scientific look (white,
+// dark axes): the points, the fit, each component in its own colour and the
+// background in the main panel, the residual in a narrow panel below on the
+// same temperature axis, a legend on the right.  Painted on any rectangle
+// of any device; the widget, the PNG and the SVG all come from here.
+struct TFitView {
+    std::optional<TLimits> shown; // zoomed or panned limits of the main panel
+    int highlighted = -1;         // a component drawn wider (hover)
+};
+
+struct TFitPictureLayout {
+    TRectF main;       // the main plot area
+    TRectF residual;   // the residual panel (empty without a fit)
+    TLimits automatic; // the limits the data alone give the main panel
+};
+TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit);
+
+void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
+                    const TFitView& view);
+
+// The component whose curve passes within `reach` pixels of the point, or -1;
+// the background is number fit->peaks.size().
+int ComponentAt(const QRectF& area, const TMeasuredCurve& curve, const TFitResult& fit, const TFitView& view,
+                QPointF point, double reach = 6);
+
+// The name a component goes by: "peak 2 (384.4 K)", "background".
+QString ComponentName(const TFitResult& fit, int component);

@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+#include "AnalyzerWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QtConcurrent/QtConcurrent>
+
+#include "FitChart.h"
+#include "FitReport.h"
+#include "NumberText.h"
+#include "TrapLevels.h"
+#include "TscVersion.h"
+#include "ui_AnalyzerWindow.h"
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+
+QString Number(double value, int digits = 6)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', digits) : QStringLiteral("—");
+}
+
+QString WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TAnalyzerWindow>())
+{
+    ui_->setupUi(this);
+    Chart = ui_->Chart;
+    Peaks = ui_->Peaks;
+    Kinetics = ui_->Kinetics;
+    Background = ui_->Background;
+    HeatingRate = ui_->HeatingRate;
+    TemperatureUnit = ui_->TemperatureUnit;
+    Table = ui_->Table;
+    Quality = ui_->Quality;
+
+    Peaks->addItem(tr("自動"));
+    for (int k = 1; k <= 13; ++k)
+        Peaks->addItem(QString::number(k));
+    Background->setCurrentIndex(1); // auto
+    ui_->Splitter->setStretchFactor(0, 3);
+    ui_->Splitter->setStretchFactor(1, 2);
+    Table->setColumnCount(7);
+    Table->setHorizontalHeaderLabels({"Tm (K)", "Im", "Et (eV)", tr("± Et (eV)"), "Vt (Hz)", "b", tr("電荷 (I·s)")});
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Table->addAction(ui_->CopyTableAction);
+
+    connect(Peaks, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
+    connect(Kinetics, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
+    connect(Background, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
+    connect(HeatingRate, &QLineEdit::editingFinished, this, [this] {
+        if (result_)
+            ShowResult(); // Vt and the charge follow the rate; the fit does not
+    });
+    connect(TemperatureUnit, &QComboBox::currentIndexChanged, this, [this] {
+        if (path_.isEmpty())
+            return;
+        TReadOptions options;
+        options.celsius = TemperatureUnit->currentIndex() == 1;
+        try {
+            curve_ =
+                ReadMeasuredCurve(std::string_view(text_.constData(), static_cast<std::size_t>(text_.size())), options);
+            Refit();
+        } catch (const ECurveError& e) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("%1:%2: %3").arg(path_).arg(e.Line()).arg(e.what()));
+        }
+    });
+    connect(&watcher_, &QFutureWatcher<TAnalysis>::finished, this, &TAnalyzerWindow::FitDone);
+    connect(ui_->OpenAction, &QAction::triggered, this, &TAnalyzerWindow::OpenWithDialog);
+    connect(ui_->SaveComponentsAction, &QAction::triggered, this, [this] { SaveWithDialog(0); });
+    connect(ui_->SavePictureAction, &QAction::triggered, this, [this] { SaveWithDialog(1); });
+    connect(ui_->SaveReportAction, &QAction::triggered, this, [this] { SaveWithDialog(2); });
+    connect(ui_->CopyTableAction, &QAction::triggered, this, &TAnalyzerWindow::CopyTable);
+    connect(ui_->QuitAction, &QAction::triggered, this, &QWidget::close);
+
+    QSettings settings;
+    restoreGeometry(settings.value("geometry").toByteArray());
+    UpdateRecentFiles({});
+    ShowResult();
+}
+
+TAnalyzerWindow::~TAnalyzerWindow() { watcher_.waitForFinished(); }
+
+bool TAnalyzerWindow::OpenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, windowTitle(), tr("%1 を開けません: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    TReadOptions options;
+    options.celsius = TemperatureUnit->currentIndex() == 1;
+    TMeasuredCurve curve;
+    try {
+        curve = ReadMeasuredCurve(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), options);
+    } catch (const ECurveError& e) {
+        const QString where = e.Line() > 0 ? QStringLiteral("%1:%2").arg(path).arg(e.Line()) : path;
+        QMessageBox::warning(this, windowTitle(),
+                             tr("読めないファイルです。\n%1: %2").arg(where, QString::fromUtf8(e.what())));
+        return false;
+    }
+    path_ = path;
+    text_ = text;
+    curve_ = curve;
+    result_.reset();
+    setWindowTitle(tr("TSC アナライザ") + QStringLiteral(" — ") + QFileInfo(path).fileName());
+    UpdateRecentFiles(QFileInfo(path).absoluteFilePath());
+    QSettings().setValue("lastFolder", QFileInfo(path).absolutePath());
+    ShowResult();
+    Refit();
+    return true;
+}
+
+bool TAnalyzerWindow::Busy() const { return watcher_.isRunning() || waiting_; }
+
+TDeconvolutionOptions TAnalyzerWindow::FitOptions() const
+{
+    TDeconvolutionOptions options;
+    options.peaks = Peaks->currentIndex(); // 0: auto
+    options.general = Kinetics->currentIndex() == 1;
+    options.background = Background->currentIndex() == 0   ? TBackgroundChoice::None
+                         : Background->currentIndex() == 1 ? TBackgroundChoice::Auto
+                                                           : TBackgroundChoice::Exponential;
+    return options;
+}
+
+double TAnalyzerWindow::Rate() const
+{
+    bool ok = false;
+    const double rate = QLocale().toDouble(HeatingRate->text(), &ok);
+    if (ok && rate > 0 && std::isfinite(rate))
+        return rate;
+    const double plain = HeatingRate->text().toDouble(&ok);
+    return ok && plain > 0 && std::isfinite(plain) ? plain : 1;
+}
+
+void TAnalyzerWindow::Refit()
+{
+    if (curve_.T.empty())
+        return;
+    if (watcher_.isRunning()) {
+        waiting_ = true; // the newest settings are fitted when this one ends
+        return;
+    }
+    StartFit();
+}
+
+void TAnalyzerWindow::StartFit()
+{
+    waiting_ = false;
+    statusBar()->showMessage(tr("フィット中…"));
+    Chart->setCursor(Qt::BusyCursor);
+    const TMeasuredCurve curve = curve_;
+    const TDeconvolutionOptions options = FitOptions();
+    watcher_.setFuture(QtConcurrent::run([curve, options] {
+        TAnalysis analysis;
+        try {
+            analysis.result = Deconvolve(curve, options);
+        } catch (const ECurveError& e) {
+            analysis.failure = QString::fromUtf8(e.what());
+        }
+        return analysis;
+    }));
+}
+
+void TAnalyzerWindow::FitDone()
+{
+    const TAnalysis analysis = watcher_.result();
+    if (waiting_) {
+        StartFit(); // settings changed meanwhile: that result is already old
+        return;
+    }
+    Chart->unsetCursor();
+    if (analysis.result) {
+        result_ = analysis.result;
+        statusBar()->showMessage(tr("%1 ピーク").arg(result_->fit.peaks.size()), 5000);
+    } else {
+        statusBar()->showMessage(tr("フィットできません: %1").arg(analysis.failure));
+    }
+    ShowResult();
+    emit FitFinished();
+}
+
+void TAnalyzerWindow::ShowResult()
+{
+    Chart->Show(curve_, result_ ? std::optional<TFitResult>(result_->fit) : std::nullopt);
+    Table->setRowCount(0);
+    const bool have = result_.has_value();
+    for (QAction* a : {ui_->SaveComponentsAction, ui_->SavePictureAction, ui_->SaveReportAction, ui_->CopyTableAction})
+        a->setEnabled(have);
+    if (!have) {
+        Quality->setText(curve_.T.empty() ? tr("ファイルを開くか、ここにドロップしてください") : QString());
+        return;
+    }
+    const TFitResult& fit = result_->fit;
+    const THeating heating{curve_.T.front(), Rate(), 1};
+    Table->setRowCount(static_cast<int>(fit.peaks.size()));
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const TFitPeak& p = fit.peaks[k];
+        const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
+        const double charge = level ? kElementaryCharge * 1e-6 * level->Nt * 1e4 * 1e9 : NAN;
+        const QString cells[] = {Number(p.Tm, 6),
+                                 Number(p.Im, 5),
+                                 Number(p.Et, 5),
+                                 Number(p.EtError, 2),
+                                 Number(level ? level->Vt : NAN, 4),
+                                 fit.general ? Number(p.b, 4) : QStringLiteral("1"),
+                                 Number(charge, 5)};
+        for (int c = 0; c < 7; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            Table->setItem(static_cast<int>(k), c, item);
+        }
+    }
+    QString quality =
+        QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
+            .arg(Number(FigureOfMerit(curve_, fit), 3), Number(CoefficientOfDetermination(curve_, fit), 6),
+                 Number(fit.ssr / static_cast<double>(curve_.T.size() - static_cast<std::size_t>(fit.parameters)), 3));
+    if (fit.background)
+        quality +=
+            tr("\nバックグラウンド A %1, θ %2 K").arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4));
+    const std::string unsound = Unsoundness(fit, curve_);
+    if (!unsound.empty())
+        quality += tr("\n注意: %1").arg(QString::fromStdString(unsound));
+    Quality->setText(quality);
+}
+
+QString TAnalyzerWindow::TableText() const
+{
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < Table->columnCount(); ++c)
+        header << Table->horizontalHeaderItem(c)->text();
+    lines << header.join('\t');
+    for (int r = 0; r < Table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < Table->columnCount(); ++c)
+            cells << Table->item(r, c)->text();
+        lines << cells.join('\t');
+    }
+    return lines.join('\n') + '\n';
+}
+
+void TAnalyzerWindow::CopyTable() { QApplication::clipboard()->setText(TableText()); }
+
+QString TAnalyzerWindow::SaveComponents(const QString& path) const
+{
+    if (!result_)
+        return tr("まだ結果がありません");
+    return WriteWhole(path, QByteArray::fromStdString(ComponentsCsv(curve_, result_->fit)));
+}
+
+QString TAnalyzerWindow::SavePicture(const QString& path) const
+{
+    if (!result_)
+        return tr("まだ結果がありません");
+    const QSize size(1000, 640);
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return tr("SVG を書けません");
+        Chart->Draw(painter, QRectF(QPointF(0, 0), size));
+        return painter.end() ? QString() : tr("SVG を書けません");
+    }
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    Chart->Draw(painter, QRectF(QPointF(0, 0), size));
+    painter.end();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString TAnalyzerWindow::SaveReport(const QString& path) const
+{
+    if (!result_)
+        return tr("まだ結果がありません");
+    QString report = QStringLiteral("tsc-analyzer %1\nfile %2\n").arg(QString::fromLatin1(kTscVersion), path_);
+    report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n\n")
+                  .arg(Peaks->currentIndex() == 0 ? QStringLiteral("auto") : Peaks->currentText(),
+                       Kinetics->currentIndex() == 0 ? QStringLiteral("first") : QStringLiteral("general"),
+                       QStringList{"none", "auto", "exponential"}[Background->currentIndex()], Number(Rate(), 6),
+                       TemperatureUnit->currentIndex() == 0 ? QStringLiteral("K") : QStringLiteral("°C (read as K)"));
+    report += TableText() + '\n';
+    for (const std::string& line : FitReportLines(curve_, *result_, Rate()))
+        report += QString::fromStdString(line) + '\n';
+    return WriteWhole(path, report.toUtf8());
+}
+
+void TAnalyzerWindow::OpenWithDialog()
+{
+    const QString folder = QSettings().value("lastFolder").toString();
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("開く"), folder, tr("測定データ (*.csv *.txt *.dat *.tsv);;すべて (*)"));
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TAnalyzerWindow::SaveWithDialog(int what)
+{
+    const QString base = QFileInfo(path_).completeBaseName();
+    const QString folder = QSettings().value("lastFolder").toString();
+    const QString names[] = {base + "-components.csv", base + "-fit.png", base + "-report.txt"};
+    const QString filters[] = {tr("CSV (*.csv)"), tr("PNG (*.png);;SVG (*.svg)"), tr("テキスト (*.txt)")};
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存"), folder + '/' + names[what], filters[what]);
+    if (path.isEmpty())
+        return;
+    QSettings().setValue("lastFolder", QFileInfo(path).absolutePath());
+    const QString why = what == 0 ? SaveComponents(path) : what == 1 ? SavePicture(path) : SaveReport(path);
+    if (!why.isEmpty())
+        QMessageBox::warning(this, windowTitle(), tr("保存できませんでした: %1\n%2").arg(path, why));
+}
+
+void TAnalyzerWindow::UpdateRecentFiles(const QString& added)
+{
+    QSettings settings;
+    QStringList recent = settings.value("recentFiles").toStringList();
+    if (!added.isEmpty()) {
+        recent.removeAll(added);
+        recent.prepend(added);
+        while (recent.size() > kRecentFiles)
+            recent.removeLast();
+        settings.setValue("recentFiles", recent);
+    }
+    ui_->RecentMenu->clear();
+    for (const QString& path : recent)
+        connect(ui_->RecentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenFile(path); });
+    ui_->RecentMenu->setEnabled(!recent.isEmpty());
+}
+
+void TAnalyzerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TAnalyzerWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile())
+        OpenFile(urls.front().toLocalFile());
+}
+
+void TAnalyzerWindow::closeEvent(QCloseEvent* event)
+{
+    QSettings().setValue("geometry", saveGeometry());
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+
+#include "Deconvolution.h"
+#include "MeasuredCurve.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class TFitChart;
+
+namespace Ui {
+class TAnalyzerWindow;
+}
+
+// What one fit in the background gives: the result, or why there is none.
+struct TAnalysis {
+    std::optional<TDeconvolution> result;
+    QString failure;
+};
+
+// tsc-analyzer's window: a measured glow curve, fitted as soon as it is
+// opened and whenever a setting changes (off the interface thread; the last
+// result stays on screen meanwhile), its components drawn and tabulated, and
+// every result saved.
+class TAnalyzerWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TAnalyzerWindow(QWidget* parent = nullptr);
+    ~TAnalyzerWindow() override;
+
+    // Reads the file; an unusable one is reported in a message box (its line
+    // named) and changes nothing.  A usable one is shown and fitted.
+    bool OpenFile(const QString& path);
+
+    // A fit is running or waiting.
+    bool Busy() const;
+    const std::optional<TDeconvolution>& Result() const { return result_; }
+    const TMeasuredCurve& Curve() const { return curve_; }
+
+    // Exports; each returns an empty text or why it failed.
+    QString SaveComponents(const QString& path) const;
+    QString SavePicture(const QString& path) const; // PNG, or SVG for .svg
+    QString SaveReport(const QString& path) const;
+    // The table as tab-separated text, with its header.
+    QString TableText() const;
+
+    // The controls, for the bindings and for tests.
+    TFitChart* Chart;
+    QComboBox* Peaks;
+    QComboBox* Kinetics;
+    QComboBox* Background;
+    QLineEdit* HeatingRate;
+    QComboBox* TemperatureUnit;
+    QTableWidget* Table;
+    QLabel* Quality;
+
+signals:
+    // A fit has finished and is on screen (or failed and was reported).
+    void FitFinished();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Refit();
+    void StartFit();
+    void FitDone();
+    void ShowResult();
+    void OpenWithDialog();
+    void SaveWithDialog(int what);
+    void CopyTable();
+    void UpdateRecentFiles(const QString& added);
+    TDeconvolutionOptions FitOptions() const;
+    double Rate() const;
+
+    std::unique_ptr<Ui::TAnalyzerWindow> ui_;
+    QString path_;
+    QByteArray text_; // the file as read, to read again in other units
+    TMeasuredCurve curve_;
+    std::optional<TDeconvolution> result_;
+    QFutureWatcher<TAnalysis> watcher_;
+    bool waiting_ = false; // settings changed while a fit ran
+};

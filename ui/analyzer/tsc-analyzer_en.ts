@@ -1,0 +1,184 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- SPDX-License-Identifier: MIT -->
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>TAnalyzerWindow</name>
+    <message>
+        <source>TSC アナライザ</source>
+        <translation>TSC Analyzer</translation>
+    </message>
+    <message>
+        <source>グロー曲線と分離結果</source>
+        <translation>Glow curve and its deconvolution</translation>
+    </message>
+    <message>
+        <source>測定点、フィット、各成分、バックグラウンド、下段に残差</source>
+        <translation>Measured points, fit, each component, background, and the residual below</translation>
+    </message>
+    <message>
+        <source>ピーク数</source>
+        <translation>Peaks</translation>
+    </message>
+    <message>
+        <source>反応次数</source>
+        <translation>Kinetics</translation>
+    </message>
+    <message>
+        <source>1 次</source>
+        <translation>First order</translation>
+    </message>
+    <message>
+        <source>一般次数</source>
+        <translation>General order</translation>
+    </message>
+    <message>
+        <source>バックグラウンド</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>指数関数</source>
+        <translation>Exponential</translation>
+    </message>
+    <message>
+        <source>昇温速度 (K/s)</source>
+        <translation>Heating rate (K/s)</translation>
+    </message>
+    <message>
+        <source>ファイルの温度</source>
+        <translation>File temperatures</translation>
+    </message>
+    <message>
+        <source>ファイルの温度の単位</source>
+        <translation>Temperature unit of the file</translation>
+    </message>
+    <message>
+        <source>ピークの表</source>
+        <translation>Table of peaks</translation>
+    </message>
+    <message>
+        <source>フィットの良さ</source>
+        <translation>Goodness of fit</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>最近のファイル</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>編集</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>開く…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>成分を保存 (CSV)…</source>
+        <translation>Save components (CSV)…</translation>
+    </message>
+    <message>
+        <source>図を保存 (PNG, SVG)…</source>
+        <translation>Save picture (PNG, SVG)…</translation>
+    </message>
+    <message>
+        <source>報告を保存…</source>
+        <translation>Save report…</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>表をコピー</source>
+        <translation>Copy table</translation>
+    </message>
+    <message>
+        <source>± Et (eV)</source>
+        <translation>± Et (eV)</translation>
+    </message>
+    <message>
+        <source>電荷 (I·s)</source>
+        <translation>Charge (I·s)</translation>
+    </message>
+    <message>
+        <source>%1 を開けません: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>読めないファイルです。
+%1: %2</source>
+        <translation>This file cannot be read.
+%1: %2</translation>
+    </message>
+    <message>
+        <source>フィット中…</source>
+        <translation>Fitting…</translation>
+    </message>
+    <message>
+        <source>%1 ピーク</source>
+        <translation>%1 peaks</translation>
+    </message>
+    <message>
+        <source>フィットできません: %1</source>
+        <translation>No fit: %1</translation>
+    </message>
+    <message>
+        <source>ファイルを開くか、ここにドロップしてください</source>
+        <translation>Open a file, or drop one here</translation>
+    </message>
+    <message>
+        <source>
+バックグラウンド A %1, θ %2 K</source>
+        <translation>
+Background A %1, θ %2 K</translation>
+    </message>
+    <message>
+        <source>
+注意: %1</source>
+        <translation>
+Note: %1</translation>
+    </message>
+    <message>
+        <source>まだ結果がありません</source>
+        <translation>No result yet</translation>
+    </message>
+    <message>
+        <source>SVG を書けません</source>
+        <translation>Cannot write the SVG file</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>測定データ (*.csv *.txt *.dat *.tsv);;すべて (*)</source>
+        <translation>Measured data (*.csv *.txt *.dat *.tsv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>テキスト (*.txt)</source>
+        <translation>Text (*.txt)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存できませんでした: %1
+%2</source>
+        <translation>Could not save %1
+%2</translation>
+    </message>
+</context>
+</TS>
