@@ -185,8 +185,12 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
         painter.drawLine(QPointF(r.left, yr.Map(0, r.bottom, r.top)), QPointF(r.right, yr.Map(0, r.bottom, r.top)));
         painter.setPen(QPen(kAxisColour, 1));
         painter.drawRect(QRectF(r.left, r.top, r.Width(), r.Height()));
-        painter.drawText(QRectF(area.left(), r.top, r.left - area.left() - 7, r.Height()),
-                         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("residual"));
+        // The panel's name and its half-height, the largest residual.
+        painter.drawText(QRectF(area.left(), r.top, r.left - area.left() - 7, r.Height() / 2),
+                         Qt::AlignRight | Qt::AlignBottom, QStringLiteral("residual"));
+        painter.drawText(QRectF(area.left(), r.top + r.Height() / 2, r.left - area.left() - 7, r.Height() / 2),
+                         Qt::AlignRight | Qt::AlignTop,
+                         QStringLiteral("±") + QString::fromStdString(FormatScientificLabel(1.1 * extent, ".")));
         painter.save();
         painter.setClipRect(QRectF(r.left, r.top, r.Width(), r.Height()));
         line(r, curves.residual, yr, QPen(QColor(90, 90, 90), 1));

@@ -65,6 +65,7 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std
     Background->setCurrentIndex(1); // auto
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
+    ui_->Splitter->setSizes({660, 500}); // the table whole beside a wide chart
     Table->setColumnCount(7);
     Table->setHorizontalHeaderLabels({"Tm (K)", "Im", "Et (eV)", tr("± Et (eV)"), "Vt (Hz)", "b", tr("電荷 (I·s)")});
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
