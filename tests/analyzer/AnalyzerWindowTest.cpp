@@ -17,6 +17,8 @@
 #include <cmath>
 
 #include "AnalyzerWindow.h"
+#include "ChartScale.h"
+#include "FitPicture.h"
 #include "FitChart.h"
 #include "TrapLevels.h"
 
@@ -183,6 +185,37 @@ TEST(AnalyzerLanguage, JapaneseCaptionsAndTheEnglishTranslation)
         EXPECT_EQ(translated.Kinetics->itemText(1), QStringLiteral("General order"));
     }
     QApplication::removeTranslator(&english);
+}
+
+// Hovering names the component under the mouse: a point on the second
+// peak's curve near its top, and none far from every curve.
+TEST_F(AnalyzerTest, HoverFindsTheComponentUnderTheMouse)
+{
+    ASSERT_TRUE(window->OpenFile(WriteThreePeaks(folder)));
+    ASSERT_TRUE(WaitForFit(*window));
+    const TFitResult& fit = window->Result()->fit;
+    const QRectF area(0, 0, 900, 600);
+    const TFitPictureLayout layout = FitPictureLayout(area, window->Curve(), &fit);
+    const TFitPeak& second = fit.peaks[1];
+    const TAxisRange x{layout.automatic.xmin, layout.automatic.xmax, false};
+    const TAxisRange y{layout.automatic.ymin, layout.automatic.ymax, false};
+    const QPointF top(x.Map(second.Tm, layout.main.left, layout.main.right),
+                      y.Map(second.Im, layout.main.bottom, layout.main.top));
+    EXPECT_EQ(ComponentAt(area, window->Curve(), fit, {}, top), 1);
+    EXPECT_EQ(ComponentName(fit, 1).left(6), QStringLiteral("peak 2"));
+    EXPECT_EQ(ComponentAt(area, window->Curve(), fit, {}, QPointF(layout.main.left + 5, layout.main.top + 5)), -1);
+}
+
+TEST(AnalyzerProgram, VersionWithoutADisplay)
+{
+    std::FILE* pipe = popen(
+        ("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TSC_ANALYZER_BINARY) + " --version")
+            .c_str(),
+        "r");
+    char buffer[256] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
+    EXPECT_EQ(std::string(buffer, n).rfind("tsc-analyzer ", 0), 0u);
 }
 
 } // namespace
