@@ -18,6 +18,7 @@
 #include "NumberText.h"
 #include "TscErrors.h"
 #include "TscVersion.h"
+#include "WindowCommands.h"
 
 namespace {
 
@@ -58,13 +59,11 @@ struct TBad {
 // A number as tsc-sweep reads option values: '.' or the locale's separator.
 double ReadValue(const std::string& option, const std::string& text, std::string_view separator)
 {
-    for (std::string_view s : {std::string_view("."), separator}) {
-        try {
-            return ReadNumber(text, s);
-        } catch (const Exception&) {
-        }
+    try {
+        return ReadCommandLineNumber(text, separator);
+    } catch (const Exception& e) {
+        throw TBad{option + ": " + ExceptionReportText(e.Message())};
     }
-    throw TBad{option + ": '" + text + "' is not a number"};
 }
 
 std::vector<std::string> SplitCommas(const std::string& text)

@@ -170,14 +170,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
 double ReadOptionNumber(const char* name, const std::string& text, std::string_view separator, bool windowTwin)
 {
     try {
-        if (windowTwin || separator == ".")
-            return ReadNumber(text, separator);
-        try {
-            return ReadNumber(text, ".");
-        } catch (const Exception&) {
-            // not a number with '.'; the locale's separator has the last word
-        }
-        return ReadNumber(text, separator);
+        return windowTwin ? ReadNumber(text, separator) : ReadCommandLineNumber(text, separator);
     } catch (const Exception& e) {
         throw TBadCommandLine{std::string(name) + ": " + ExceptionReportText(e.Message())};
     }

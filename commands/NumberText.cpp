@@ -219,3 +219,15 @@ std::string FormatShortest(double value)
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     return std::string(buffer, end);
 }
+
+double ReadCommandLineNumber(std::string_view text, std::string_view separator)
+{
+    if (separator == ".")
+        return ReadNumber(text, ".");
+    try {
+        return ReadNumber(text, ".");
+    } catch (const Exception&) {
+        // not a number with '.'; the locale's separator has the last word
+    }
+    return ReadNumber(text, separator);
+}

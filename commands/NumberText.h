@@ -23,6 +23,11 @@ std::string FormatNumber(double value, std::string_view separator);
 // range; a value below the range reads as 0.
 double ReadNumber(std::string_view text, std::string_view separator);
 
+// A number on a command line, as scripts write it ('.') or as people do (the
+// locale's separator): number reading with '.', then with `separator`.
+// Throws what the last reading threw.
+double ReadCommandLineNumber(std::string_view text, std::string_view separator);
+
 // The shortest text that reads back to the same double (std::to_chars), with
 // '.' as separator whatever the locale: 9000000000000001, 1.5e-11, 400; inf,
 // -inf and nan as C's strtod and most data tools read them.  For files that

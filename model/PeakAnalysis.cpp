@@ -61,10 +61,7 @@ THalfMaximum HalfMaximum(const std::vector<TTscSample>& samples, const TTscPeak&
             break;
     }
     // Without the peak's own sample there is no side to speak of.
-    if (std::find_if(samples.begin(), samples.end(), [&](const TTscSample& s) { return s.T == peak.Tmax; }) ==
-        samples.end())
-        return {};
-    return finder.Result();
+    return finder.SawPeak() ? finder.Result() : THalfMaximum{};
 }
 
 void TReleasedCharge::Add(const TTscSample& s)

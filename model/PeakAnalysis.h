@@ -31,6 +31,8 @@ public:
     void Add(const TTscSample& sample);
     // True once both crossings are settled (nothing later changes them).
     bool Done() const { return done_; }
+    // The peak's own sample has come by.
+    bool SawPeak() const { return pastTop_; }
     const THalfMaximum& Result() const { return half_; }
 
 private:

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "FitPlot.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgGenerator>
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "FitPicture.h"
