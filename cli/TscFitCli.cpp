@@ -145,9 +145,15 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
             o.read.currentColumn = static_cast<int>(c);
         } else if (name == "--peaks") {
             if (value != "auto") {
-                const double k = ReadValue(name, value, separator);
+                const TBad wrong{"--peaks takes 1 to 13 or auto, not '" + value + "'"};
+                double k = 0;
+                try {
+                    k = ReadValue(name, value, separator);
+                } catch (const TBad&) {
+                    throw wrong; // a typo of "auto" as much as a bad number
+                }
                 if (k != std::floor(k) || k < 1 || k > 13)
-                    throw TBad{"--peaks takes 1 to 13 or auto, not '" + value + "'"};
+                    throw wrong;
                 o.fit.peaks = static_cast<int>(k);
             }
         } else if (name == "--kinetics") {
