@@ -23,8 +23,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tsc-fit [--columns T,I] [--celsius] [--peaks K|auto] [--kinetics first|general]\n"
-    "               [--background none|auto|exponential] [--start Tm1,Tm2,...]\n"
+    "usage: tsc-fit [--columns T,I] [--celsius] [--peaks K|auto] [--kinetics first|general|auto]\n"
+    "               [--background none|auto|exponential] [--start Tm[:Et[:b]],...]\n"
+    "               [--fix peakN.Et=VALUE,...]\n"
     "               [--heating-rate B] [--components OUT.csv] [--plot OUT.png]\n"
     "               [--help] [--version] FILE\n";
 
@@ -38,11 +39,14 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   first two numeric columns)\n"
                               "  --celsius        temperatures in degrees Celsius\n"
                               "  --peaks K|auto   number of peaks, 1 to 13, or chosen by BIC (default auto)\n"
-                              "  --kinetics first|general  first order (default) or general order with b\n"
-                              "                   fitted in [1, 2]\n"
+                              "  --kinetics first|general|auto  first order (default), general order with\n"
+                              "                   b fitted in [1, 2], or the one the criterion prefers\n"
                               "  --background none|auto|exponential  A exp((T - Tlast) / theta) under the\n"
                               "                   peaks; auto decides by BIC (default)\n"
-                              "  --start Tm1,Tm2,...  peak temperatures (K) to start from\n"
+                              "  --start Tm[:Et[:b]],...  the peaks to start from: Tm in K, and Et in eV\n"
+                              "                   and b where given (otherwise from the curve)\n"
+                              "  --fix peakN.Et=VALUE,...  hold a start's Et, b or Tm at VALUE (with\n"
+                              "                   --start: its Nth start; otherwise the Nth peak found)\n"
                               "  --heating-rate B heating rate in K/s for Vt and the charge (default 1)\n"
                               "  --components OUT.csv  T, measured, fit, each peak, background, residual\n"
                               "  --plot OUT.png   the measured points, the fit and each component\n"
@@ -76,7 +80,90 @@ std::vector<std::string> SplitCommas(const std::string& text)
     return parts;
 }
 
+// A value held by --fix: which peak (0-based), which value, at what.
+struct THold {
+    std::size_t peak = 0;
+    std::string what; // Tm, Et or b
+    double value = 0;
+};
+
+// Tm[:Et[:b]] of --start.
+TFitPeak ReadStart(const std::string& text, std::string_view separator)
+{
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
+        fields.push_back(text.substr(from, at - from));
+    fields.push_back(text.substr(from));
+    if (fields.size() > 3)
+        throw TBad{"--start takes Tm[:Et[:b]] for each peak, not '" + text + "'"};
+    TFitPeak p;
+    p.Tm = ReadValue("--start", fields[0], separator);
+    if (!(p.Tm > 0) || !std::isfinite(p.Tm))
+        throw TBad{"--start: a peak temperature in K above 0, not '" + fields[0] + "'"};
+    if (fields.size() > 1) {
+        p.Et = ReadValue("--start", fields[1], separator);
+        if (!(p.Et >= kMinEnergy && p.Et <= kMaxEnergy))
+            throw TBad{"--start: an energy from " + FormatShortest(kMinEnergy) + " to " + FormatShortest(kMaxEnergy) +
+                       " eV, not '" + fields[1] + "'"};
+    }
+    if (fields.size() > 2) {
+        p.b = ReadValue("--start", fields[2], separator);
+        if (!(p.b >= 1 && p.b <= 2))
+            throw TBad{"--start: a kinetic order b from 1 to 2, not '" + fields[2] + "'"};
+    }
+    return p;
+}
+
+// peakN.Et=VALUE (or .b, .Tm) of --fix.
+THold ReadHold(const std::string& text, std::string_view separator)
+{
+    const TBad wrong{"--fix takes peakN.Et=VALUE, peakN.b=VALUE or peakN.Tm=VALUE, not '" + text + "'"};
+    const std::size_t dot = text.find('.'), equals = text.find('=');
+    if (text.rfind("peak", 0) != 0 || dot == std::string::npos || equals == std::string::npos || equals < dot)
+        throw wrong;
+    const std::string number = text.substr(4, dot - 4);
+    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos)
+        throw wrong;
+    const int peak = std::stoi(number);
+    if (peak < 1 || peak > kMaxPeaks)
+        throw wrong;
+    THold hold{static_cast<std::size_t>(peak - 1), text.substr(dot + 1, equals - dot - 1), 0};
+    if (hold.what != "Et" && hold.what != "b" && hold.what != "Tm")
+        throw wrong;
+    hold.value = ReadValue("--fix", text.substr(equals + 1), separator);
+    const bool fine = hold.what == "Et"   ? hold.value >= kMinEnergy && hold.value <= kMaxEnergy
+                      : hold.what == "b" ? hold.value >= 1 && hold.value <= 2
+                                         : hold.value > 0 && std::isfinite(hold.value);
+    if (!fine)
+        throw TBad{"--fix: " + text + " lies outside what the model allows (Et " + FormatShortest(kMinEnergy) + "-" +
+                   FormatShortest(kMaxEnergy) + " eV, b 1-2, Tm above 0 K)"};
+    return hold;
+}
+
+// The held values set on their peaks; false when a hold names a peak that is not there.
+bool ApplyHolds(std::vector<TFitPeak>& peaks, const std::vector<THold>& holds)
+{
+    for (const THold& h : holds) {
+        if (h.peak >= peaks.size())
+            return false;
+        TFitPeak& p = peaks[h.peak];
+        if (h.what == "Et") {
+            p.Et = h.value;
+            p.holdEt = true;
+        } else if (h.what == "b") {
+            p.b = h.value;
+            p.holdB = true;
+        } else {
+            p.Tm = h.value;
+            p.holdTm = true;
+        }
+    }
+    return true;
+}
+
 struct TOptions {
+    std::vector<THold> holds;
     std::string file;
     TReadOptions read;
     TDeconvolutionOptions fit;
@@ -119,8 +206,8 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        static const char* const kValued[] = {"--columns", "--peaks",        "--kinetics",   "--background",
-                                              "--start",   "--heating-rate", "--components", "--plot"};
+        static const char* const kValued[] = {"--columns",      "--peaks",      "--kinetics", "--background", "--start",
+                                              "--heating-rate", "--components", "--plot",     "--fix"};
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
             throw TBad{"unknown option '" + name + "'"};
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
@@ -145,21 +232,23 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
             o.read.currentColumn = static_cast<int>(c);
         } else if (name == "--peaks") {
             if (value != "auto") {
-                const TBad wrong{"--peaks takes 1 to 13 or auto, not '" + value + "'"};
+                const TBad wrong{"--peaks takes 1 to " + std::to_string(kMaxPeaks) + " or auto, not '" + value + "'"};
                 double k = 0;
                 try {
                     k = ReadValue(name, value, separator);
                 } catch (const TBad&) {
                     throw wrong; // a typo of "auto" as much as a bad number
                 }
-                if (k != std::floor(k) || k < 1 || k > 13)
+                if (k != std::floor(k) || k < 1 || k > kMaxPeaks)
                     throw wrong;
                 o.fit.peaks = static_cast<int>(k);
             }
         } else if (name == "--kinetics") {
-            if (value != "first" && value != "general")
-                throw TBad{"--kinetics takes first or general, not '" + value + "'"};
-            o.fit.general = value == "general";
+            if (value != "first" && value != "general" && value != "auto")
+                throw TBad{"--kinetics takes first, general or auto, not '" + value + "'"};
+            o.fit.kinetics = value == "general" ? TKinetics::General
+                             : value == "auto"  ? TKinetics::Auto
+                                                : TKinetics::First;
         } else if (name == "--background") {
             if (value == "none")
                 o.fit.background = TBackgroundChoice::None;
@@ -168,12 +257,13 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
             else if (value != "auto")
                 throw TBad{"--background takes none, auto or exponential, not '" + value + "'"};
         } else if (name == "--start") {
-            for (const std::string& part : SplitCommas(value)) {
-                const double Tm = ReadValue(name, part, separator);
-                if (!(Tm > 0))
-                    throw TBad{"--start: temperatures in K above 0, not '" + part + "'"};
-                o.fit.startTm.push_back(Tm);
-            }
+            for (const std::string& part : SplitCommas(value))
+                o.fit.start.push_back(ReadStart(part, separator));
+            if (o.fit.start.size() > static_cast<std::size_t>(kMaxPeaks))
+                throw TBad{"--start: at most " + std::to_string(kMaxPeaks) + " peaks"};
+        } else if (name == "--fix") {
+            for (const std::string& part : SplitCommas(value))
+                o.holds.push_back(ReadHold(part, separator));
         } else if (name == "--heating-rate") {
             o.heatingRate = ReadValue(name, value, separator);
             if (!(o.heatingRate > 0) || !std::isfinite(o.heatingRate))
@@ -259,7 +349,22 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
     TDeconvolution result;
     try {
         curve = ReadMeasuredCurve(*text, o.read);
+        if (!o.fit.start.empty() && !ApplyHolds(o.fit.start, o.holds)) {
+            std::fprintf(err, "tsc-fit: --fix names a peak beyond the %zu of --start\n", o.fit.start.size());
+            return 2;
+        }
         result = Deconvolve(curve, o.fit);
+        if (o.fit.start.empty() && !o.holds.empty()) {
+            // Held values of the peaks found: the found solution refitted with them.
+            TFitStart start{result.fit.peaks, result.fit.general, result.fit.background, result.fit.backgroundA,
+                            result.fit.backgroundTheta};
+            if (!ApplyHolds(start.peaks, o.holds)) {
+                std::fprintf(err, "tsc-fit: %s: --fix names a peak beyond the %zu found\n", o.file.c_str(),
+                             start.peaks.size());
+                return 1;
+            }
+            result = Refit(curve, start);
+        }
     } catch (const ECurveError& e) {
         if (e.Line() > 0)
             std::fprintf(err, "tsc-fit: %s:%d: %s\n", o.file.c_str(), e.Line(), e.what());
@@ -287,7 +392,9 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
             ok = false;
         }
     }
-    if (!Unsoundness(result.fit, curve).empty())
-        std::fprintf(err, "tsc-fit: warning: %s\n", Unsoundness(result.fit, curve).c_str());
+    for (const std::string& note : result.notes)
+        std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), note.c_str());
+    for (const auto& [peak, why] : result.warnings)
+        std::fprintf(err, "tsc-fit: warning: peak%zu: %s\n", peak + 1, why.c_str());
     return ok ? 0 : 1;
 }

@@ -3,18 +3,44 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <future>
 #include <optional>
+#include <thread>
 
+#include "GlowModel.h"
 #include "PeakFinding.h"
 #include "Smoothing.h"
 
 namespace {
 
-constexpr double kBoltzmannEv = 8.617333262e-5; // eV/K
-
-// The smoothing window: about a 25th of the points, odd, 5 to 41.
-int SmoothingWindow(std::size_t points) { return std::clamp(static_cast<int>(points / 25) | 1, 5, 41); }
+// The tuning numbers of the search, each with its reason.
+struct TSearchSettings {
+    // A component below this fraction of the largest reading explains
+    // nothing a reading can show: the fit has one component too many.
+    double emptyHeight = 1e-3;
+    // Two components closer than this fraction of Chen's half-width describe
+    // one peak.
+    double samePeak = 0.1;
+    // Unused candidates tried as the next peak at each step (the highest).
+    int candidateStarts = 2;
+    // The automatic count stops after this many added peaks in a row that
+    // do not lower the criterion (more while the residual holds structure).
+    int misses = 2;
+    int missesWhileStructured = 3;
+    // A residual is noise-like when its sign runs are no fewer than this
+    // many standard deviations below what independent noise gives.
+    double runsZ = -3;
+    // A fit is good enough to skip the slow growth when its reduced
+    // chi-square is within this many of its standard deviations of 1.
+    double chi2Sigmas = 3;
+    // A new component's E/kTm is kept within these (Chen's relations on a
+    // residual can give anything).
+    double startRatioLow = 12, startRatioHigh = 80;
+    // E/kTm of a trap level in a solid: frequency factors from about 1e3 to
+    // 1e22 Hz at usual heating rates.  Outside, a component is flagged.
+    double plausibleRatioLow = 10, plausibleRatioHigh = 60;
+};
+constexpr TSearchSettings kSettings;
 
 double Largest(const std::vector<double>& v)
 {
@@ -24,238 +50,411 @@ double Largest(const std::vector<double>& v)
     return largest;
 }
 
-// The high-temperature half-width of a first-order peak (Chen's delta).
-double HalfWidth(const TFitPeak& p) { return 0.976 * kBoltzmannEv * p.Tm * p.Tm / p.Et; }
-
-// A new peak where the curve most exceeds the fit so far.
-std::optional<TFitPeak> PeakInResidual(const TMeasuredCurve& curve, const std::vector<double>& fit)
-{
-    std::vector<double> residual(curve.T.size());
-    for (std::size_t i = 0; i < residual.size(); ++i)
-        residual[i] = curve.I[i] - (fit.empty() ? 0 : fit[i]);
-    const int window = SmoothingWindow(curve.T.size());
-    const TSmoothed s = SavitzkyGolay(curve.T, residual, window);
-    const auto top = std::max_element(s.value.begin(), s.value.end());
-    // An excess worth a peak: above 0.2 % of the curve and well above what
-    // the smoothed noise of the readings (their scatter about the smoothed
-    // residual) reaches by chance.
-    double scatter = 0;
-    for (std::size_t i = 0; i < residual.size(); ++i)
-        scatter += (residual[i] - s.value[i]) * (residual[i] - s.value[i]);
-    const double noise = std::sqrt(scatter / static_cast<double>(residual.size())) / std::sqrt(double(window));
-    if (!(*top > 0.002 * Largest(curve.I)) || !(*top > 4 * noise))
-        return std::nullopt;
-    const std::size_t i = static_cast<std::size_t>(top - s.value.begin());
-    const double Tm = curve.T[i];
-    return TFitPeak{*top, Tm, ChenEnergy(curve.T, s.value, Tm, *top), 1.5};
-}
-
-TFitPeak StartFromCandidate(const TPeakCandidate& c) { return TFitPeak{c.height, c.Tm, c.Et, 1.5}; }
-
-struct TSearch {
+struct TContext {
     const TMeasuredCurve& curve;
-    const TDeconvolutionOptions& options;
+    const TNoise& noise;
+    bool general;
     bool background;
+    int threads;
     std::vector<TPeakCandidate> candidates;
+    double largest;
 };
 
-// The fit with one more peak than `previous`: from the next unused candidate
-// and from the largest excess of the curve over the previous fit, the better
-// sound one (or the better one when neither is sound).
-std::optional<TFitResult> AddPeak(const TSearch& search, const TFitResult* previous, std::size_t& usedCandidates)
+// Fits every start, on up to `threads` threads; results in the order of the starts.
+std::vector<TFitResult> FitAll(const TContext& c, const std::vector<TFitStart>& starts)
 {
-    std::vector<TFitPeak> base = previous != nullptr ? previous->peaks : std::vector<TFitPeak>{};
-    std::vector<TFitStart> starts;
-    std::vector<bool> fromCandidate;
-    if (usedCandidates < search.candidates.size()) {
-        TFitStart start{base, search.options.general, search.background};
-        start.peaks.push_back(StartFromCandidate(search.candidates[usedCandidates]));
-        starts.push_back(start);
-        fromCandidate.push_back(true);
+    std::vector<TFitResult> results(starts.size());
+    const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(c.threads, starts.size()));
+    if (threads == 1) {
+        for (std::size_t s = 0; s < starts.size(); ++s)
+            results[s] = FitGlowCurve(c.curve, c.noise, starts[s]);
+        return results;
     }
-    const std::optional<TFitPeak> extra =
-        PeakInResidual(search.curve, previous != nullptr ? previous->fit : std::vector<double>{});
-    if (extra) {
-        TFitStart start{base, search.options.general, search.background};
-        start.peaks.push_back(*extra);
-        starts.push_back(start);
-        fromCandidate.push_back(false);
-    }
-    std::optional<TFitResult> best;
-    bool bestSound = false, bestFromCandidate = false;
-    for (std::size_t s = 0; s < starts.size(); ++s) {
-        const TFitResult fit = FitGlowCurve(search.curve, starts[s]);
-        if (!fit.usable)
+    std::vector<std::future<void>> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.push_back(std::async(std::launch::async, [&, t] {
+            for (std::size_t s = t; s < starts.size(); s += threads)
+                results[s] = FitGlowCurve(c.curve, c.noise, starts[s]);
+        }));
+    for (std::future<void>& w : workers)
+        w.get();
+    return results;
+}
+
+// The Wald-Wolfowitz runs test on the residual's signs: how many standard
+// deviations the number of runs lies from what independent noise gives
+// (strongly negative: long runs, structure left in the residual).
+double RunsZ(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    double positive = 0, negative = 0, runs = 0;
+    int last = 0;
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        const double r = curve.I[i] - fit.fit[i];
+        const int sign = r > 0 ? 1 : r < 0 ? -1 : 0;
+        if (sign == 0)
             continue;
-        const bool sound = Unsoundness(fit, search.curve).empty();
-        if (!best || (sound && !bestSound) || (sound == bestSound && fit.ssr < best->ssr)) {
-            best = fit;
-            bestSound = sound;
-            bestFromCandidate = fromCandidate[s];
+        (sign > 0 ? positive : negative) += 1;
+        if (sign != last)
+            runs += 1;
+        last = sign;
+    }
+    const double n = positive + negative;
+    if (positive == 0 || negative == 0 || n < 3)
+        return 0;
+    const double mean = 2 * positive * negative / n + 1;
+    const double variance = (mean - 1) * (mean - 2) / (n - 1);
+    return variance > 0 ? (runs - mean) / std::sqrt(variance) : 0;
+}
+
+// The residual is what noise leaves: the reduced chi-square near 1 (or
+// below, as on a noise-free curve) and no long runs of one sign.
+bool NoiseLike(const TContext& c, const TFitResult& fit)
+{
+    const double dof = static_cast<double>(fit.points) - fit.parameters;
+    if (!(dof > 0))
+        return true;
+    const bool chi2Fine = fit.chi2Reduced <= 1 + kSettings.chi2Sigmas * std::sqrt(2 / dof);
+    return chi2Fine && RunsZ(c.curve, fit) > kSettings.runsZ;
+}
+
+// Every component holds something, inside the measured range and apart from
+// the others: a fit with K real components, not K - 1 and a ghost.
+bool Valid(const TContext& c, const TFitResult& fit)
+{
+    if (!fit.usable)
+        return false;
+    if (fit.background && fit.backgroundAtBound && fit.peaks.empty())
+        return false;
+    const double range = c.curve.T.back() - c.curve.T.front();
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const TFitPeak& p = fit.peaks[k];
+        if (!(p.Im > kSettings.emptyHeight * c.largest))
+            return false;
+        if (p.Tm < c.curve.T.front() - 0.05 * range || p.Tm > c.curve.T.back() + 0.05 * range)
+            return false;
+        if (!p.holdEt && (p.Et <= kMinEnergy * 1.0001 || p.Et >= kMaxEnergy * 0.9999))
+            return false;
+        for (std::size_t j = 0; j < k; ++j) {
+            const TFitPeak& q = fit.peaks[j];
+            if (std::fabs(p.Tm - q.Tm) < kSettings.samePeak * std::min(ChenHalfWidth(p.Tm, p.Et), ChenHalfWidth(q.Tm, q.Et)))
+                return false;
         }
     }
-    if (best && bestFromCandidate)
-        ++usedCandidates;
+    return true;
+}
+
+double StartEnergy(double Tm, double chen)
+{
+    const double kT = kBoltzmannEv * Tm;
+    return std::clamp(chen, kSettings.startRatioLow * kT, kSettings.startRatioHigh * kT);
+}
+
+// A new component where the curve most exceeds the fit, measured in noise
+// standard deviations (so that a small excess on a quiet tail counts as much
+// as a large one on a noisy top), or nothing when the fit leaves no excess.
+std::optional<TFitPeak> PeakInResidual(const TContext& c, const std::vector<double>& fit)
+{
+    const std::size_t n = c.curve.T.size();
+    std::vector<double> residual(n);
+    for (std::size_t i = 0; i < n; ++i)
+        residual[i] = c.curve.I[i] - (fit.empty() ? 0 : fit[i]);
+    const TSmoothed s = SavitzkyGolay(c.curve.T, residual, SmoothingWindow(n));
+    std::size_t top = n;
+    double best = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double z = s.value[i] / c.noise.sigma[i];
+        if (z > best) {
+            best = z;
+            top = i;
+        }
+    }
+    if (top == n)
+        return std::nullopt;
+    const double Tm = c.curve.T[top];
+    return TFitPeak{s.value[top], Tm, StartEnergy(Tm, ChenEnergy(c.curve.T, s.value, Tm, s.value[top])), 1.3};
+}
+
+TFitPeak FromCandidate(const TPeakCandidate& p) { return TFitPeak{p.height, p.Tm, StartEnergy(p.Tm, p.Et), 1.3}; }
+
+// Whether a candidate is already described by a component of the fit.
+bool Covered(const TPeakCandidate& candidate, const std::vector<TFitPeak>& peaks)
+{
+    for (const TFitPeak& p : peaks)
+        if (std::fabs(candidate.Tm - p.Tm) < 0.5 * ChenHalfWidth(p.Tm, p.Et))
+            return true;
+    return false;
+}
+
+TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitResult* from, bool rough)
+{
+    TFitStart start{std::move(peaks), c.general, c.background};
+    if (from != nullptr && from->background && !from->backgroundAtBound) {
+        start.backgroundA = from->backgroundA;
+        start.backgroundTheta = from->backgroundTheta;
+    }
+    start.rough = rough;
+    return start;
+}
+
+// The widest component (lowest E/kTm) as two narrower ones either side.
+std::optional<std::vector<TFitPeak>> SplitWidest(const std::vector<TFitPeak>& peaks)
+{
+    if (peaks.empty())
+        return std::nullopt;
+    const auto widest = std::min_element(peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) {
+        return a.Et / a.Tm < b.Et / b.Tm;
+    });
+    std::vector<TFitPeak> split = peaks;
+    TFitPeak& left = split[static_cast<std::size_t>(widest - peaks.begin())];
+    TFitPeak right = left;
+    const double shift = 0.5 * ChenHalfWidth(left.Tm, left.Et);
+    left.Tm -= shift;
+    right.Tm += shift;
+    left.Et *= 1.4;
+    right.Et *= 1.4;
+    left.Im *= 0.6;
+    right.Im *= 0.6;
+    split.push_back(right);
+    return split;
+}
+
+// The best rough fit of the starts, refitted in full; nothing when none is usable.
+std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>& starts)
+{
+    const std::vector<TFitResult> rough = FitAll(c, starts);
+    const TFitResult* best = nullptr;
+    bool bestValid = false;
+    for (const TFitResult& r : rough) {
+        if (!r.usable)
+            continue;
+        const bool valid = Valid(c, r);
+        if (best == nullptr || (valid && !bestValid) || (valid == bestValid && r.chi2 < best->chi2)) {
+            best = &r;
+            bestValid = valid;
+        }
+    }
+    if (best == nullptr)
+        return std::nullopt;
+    TFitStart polish = StartWith(c, best->peaks, best, false);
+    TFitResult full = FitGlowCurve(c.curve, c.noise, polish);
+    if (!full.usable)
+        return std::nullopt;
+    return full;
+}
+
+// The fit with one more component than `previous` (or the first one): the
+// best of the residual's largest excess, the highest unused candidates, and
+// the widest component split in two.
+std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
+{
+    const std::vector<TFitPeak> base = previous != nullptr ? previous->peaks : std::vector<TFitPeak>{};
+    std::vector<TFitStart> starts;
+    if (const std::optional<TFitPeak> extra = PeakInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{})) {
+        std::vector<TFitPeak> peaks = base;
+        peaks.push_back(*extra);
+        starts.push_back(StartWith(c, peaks, previous, true));
+    }
+    int tried = 0;
+    for (const TPeakCandidate& candidate : c.candidates) {
+        if (tried >= kSettings.candidateStarts)
+            break;
+        if (Covered(candidate, base))
+            continue;
+        std::vector<TFitPeak> peaks = base;
+        peaks.push_back(FromCandidate(candidate));
+        starts.push_back(StartWith(c, peaks, previous, true));
+        ++tried;
+    }
+    if (const std::optional<std::vector<TFitPeak>> split = SplitWidest(base))
+        starts.push_back(StartWith(c, *split, previous, true));
+    if (starts.empty())
+        return std::nullopt;
+    return BestOf(c, starts);
+}
+
+// The fit from the K highest candidates at once.
+std::optional<TFitResult> FromCandidates(const TContext& c, std::size_t K)
+{
+    std::vector<TFitPeak> peaks;
+    for (std::size_t k = 0; k < K && k < c.candidates.size(); ++k)
+        peaks.push_back(FromCandidate(c.candidates[k]));
+    if (peaks.size() < K)
+        return std::nullopt;
+    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, peaks, nullptr, false));
+    if (!fit.usable)
+        return std::nullopt;
+    return fit;
+}
+
+// Only the background, for a curve that may hold no peak.
+std::optional<TFitResult> BackgroundOnly(const TContext& c)
+{
+    if (!c.background)
+        return std::nullopt;
+    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, {}, nullptr, false));
+    if (!fit.usable || fit.backgroundAtBound)
+        return std::nullopt;
+    return fit;
+}
+
+bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResult>& b)
+{
+    if (!b)
+        return true;
+    const bool va = Valid(c, a), vb = Valid(c, *b);
+    if (va != vb)
+        return va;
+    return a.bic < b->bic;
+}
+
+// K components: the candidates at once where that leaves only noise, else
+// grown one at a time from the best fit with one fewer, the best of both.
+std::optional<TFitResult> GivenCount(const TContext& c, int K)
+{
+    std::optional<TFitResult> best;
+    if (static_cast<int>(c.candidates.size()) >= K) {
+        best = FromCandidates(c, static_cast<std::size_t>(K));
+        if (best && Valid(c, *best) && NoiseLike(c, *best))
+            return best;
+    }
+    std::optional<TFitResult> grown;
+    for (int k = 1; k <= K; ++k) {
+        std::optional<TFitResult> next = Grow(c, grown ? &*grown : nullptr);
+        if (!next)
+            break;
+        grown = next;
+    }
+    if (grown && (!best || Better(c, *grown, best)))
+        best = grown;
     return best;
 }
 
-bool Sound(const TFitResult& fit, const TMeasuredCurve& curve) { return fit.usable && Unsoundness(fit, curve).empty(); }
-
-// The fit from the K highest candidates at once.
-TFitResult FitCandidates(const TSearch& search, std::size_t K)
+// The count chosen by the criterion: grown from none while the criterion
+// falls (and a little past, while the residual still holds structure).
+std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
 {
-    TFitStart start{{}, search.options.general, search.background};
-    for (std::size_t k = 0; k < K; ++k)
-        start.peaks.push_back(StartFromCandidate(search.candidates[k]));
-    return FitGlowCurve(search.curve, start);
-}
-
-// The fit without its smallest component (by Im), refitted.
-TFitResult DropSmallest(const TSearch& search, const TFitResult& fit)
-{
-    TFitStart start{fit.peaks, search.options.general, search.background};
-    const auto smallest = std::min_element(start.peaks.begin(), start.peaks.end(),
-                                           [](const TFitPeak& a, const TFitPeak& b) { return a.Im < b.Im; });
-    start.peaks.erase(smallest);
-    return FitGlowCurve(search.curve, start);
-}
-
-TDeconvolution Search(const TSearch& search)
-{
-    const std::size_t N = search.curve.T.size();
-    const int perPeak = search.options.general ? 4 : 3;
-    const int extra = search.background ? 2 : 0;
-    const int affordable =
-        static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
-    const int target = search.options.peaks;
-    const int limit = std::min(target > 0 ? target : search.options.maxPeaks, affordable);
-    if (limit < 1)
-        throw ECurveError(0, "too few points for a peak");
-
-    // First the peaks the curve shows, all at once; where that fit is not
-    // sound, peak by peak from the highest.
-    std::size_t used = std::min<std::size_t>(search.candidates.size(), static_cast<std::size_t>(limit));
+    std::optional<TFitResult> best = BackgroundOnly(c);
     std::optional<TFitResult> current;
-    if (used > 0) {
-        current = FitCandidates(search, used);
-        // A background the curve does not have: no search around it.
-        if (search.background && current->backgroundAtBound)
-            return {*current, InformationCriterion(*current, N)};
-        if (!Sound(*current, search.curve) && used > 1)
-            current.reset();
+    // The candidates at once: often the answer, and a quicker start.
+    if (!c.candidates.empty()) {
+        const std::size_t K = std::min<std::size_t>(c.candidates.size(), static_cast<std::size_t>(limit));
+        if (std::optional<TFitResult> all = FromCandidates(c, K); all && Valid(c, *all)) {
+            if (Better(c, *all, best))
+                best = all;
+            current = all;
+        }
     }
     if (!current) {
-        used = 0;
-        std::optional<TFitResult> built;
-        const int upTo = std::max<int>(
-            1, static_cast<int>(std::min<std::size_t>(search.candidates.size(), static_cast<std::size_t>(limit))));
-        std::optional<TFitResult> lastSound;
-        for (int K = 1; K <= upTo; ++K) {
-            std::optional<TFitResult> next = AddPeak(search, built ? &*built : nullptr, used);
-            if (!next)
-                break;
-            built = next;
-            if (!Sound(*built, search.curve))
-                break;
-            lastSound = built;
-        }
-        current = lastSound ? lastSound : built;
-    }
-    if (!current)
-        throw ECurveError(0, "no peak could be fitted to this curve");
-
-    if (target > 0) {
-        // Fewer candidates than asked for: add peaks where the curve exceeds the fit.
-        while (static_cast<int>(current->peaks.size()) < target) {
-            std::optional<TFitResult> next = AddPeak(search, &*current, used);
-            if (!next) {
-                // Nothing left unexplained: the largest component split in two.
-                TFitStart start{current->peaks, search.options.general, search.background};
-                const auto largest = std::max_element(start.peaks.begin(), start.peaks.end(),
-                                                      [](const TFitPeak& a, const TFitPeak& b) { return a.Im < b.Im; });
-                TFitPeak other = *largest;
-                largest->Tm -= 0.3 * HalfWidth(*largest);
-                other.Tm += 0.3 * HalfWidth(other);
-                largest->Im *= 0.5;
-                other.Im *= 0.5;
-                start.peaks.push_back(other);
-                next = FitGlowCurve(search.curve, start);
-            }
-            current = next;
-        }
-        return {*current, InformationCriterion(*current, N)};
-    }
-
-    // The automatic choice: drop components while that improves the
-    // criterion, then add them while it does (two misses in a row end it).
-    std::optional<TDeconvolution> best;
-    if (Sound(*current, search.curve))
-        best = TDeconvolution{*current, InformationCriterion(*current, N)};
-    std::optional<TFitResult> fewer = current;
-    while (fewer->peaks.size() > 1) {
-        const TFitResult dropped = DropSmallest(search, *fewer);
-        if (!Sound(dropped, search.curve))
-            break;
-        const double bic = InformationCriterion(dropped, N);
-        if (best && bic >= best->bic)
-            break;
-        best = TDeconvolution{dropped, bic};
-        fewer = dropped;
+        current = Grow(c, nullptr);
+        if (!current)
+            return best;
+        if (Valid(c, *current) && Better(c, *current, best))
+            best = current;
     }
     int misses = 0;
-    std::optional<TFitResult> more = best ? best->fit : *current;
-    while (static_cast<int>(more->peaks.size()) < limit) {
-        std::optional<TFitResult> next = AddPeak(search, &*more, used);
+    while (static_cast<int>(current->peaks.size()) < limit) {
+        std::optional<TFitResult> next = Grow(c, &*current);
         if (!next)
             break;
-        more = next;
-        const double bic = InformationCriterion(*more, N);
-        if (Sound(*more, search.curve) && (!best || bic < best->bic - 1e-9)) {
-            best = TDeconvolution{*more, bic};
+        current = next;
+        if (Valid(c, *current) && Better(c, *current, best)) {
+            best = current;
             misses = 0;
-        } else if (++misses >= 2) {
-            break;
+            continue;
         }
+        const bool structured = best && !NoiseLike(c, *best);
+        if (++misses >= (structured ? kSettings.missesWhileStructured : kSettings.misses))
+            break;
     }
-    if (best)
-        return *best;
-    return {*current, InformationCriterion(*current, N)};
+    return best;
+}
+
+// The user's starts: Tm given, Et and b from the curve where not.
+std::vector<TFitPeak> UserStarts(const TContext& c, const std::vector<TFitPeak>& given)
+{
+    const TSmoothed s = SavitzkyGolay(c.curve.T, c.curve.I, SmoothingWindow(c.curve.T.size()));
+    std::vector<TFitPeak> peaks;
+    for (TFitPeak p : given) {
+        const std::size_t n = c.curve.T.size();
+        const std::size_t i = std::min<std::size_t>(
+            static_cast<std::size_t>(std::lower_bound(c.curve.T.begin(), c.curve.T.end(), p.Tm) - c.curve.T.begin()),
+            n - 1);
+        const double height = std::max(s.value[i], 1e-3 * c.largest);
+        if (!(p.Im > 0))
+            p.Im = height;
+        if (!(p.Et > 0))
+            p.Et = StartEnergy(p.Tm, ChenEnergy(c.curve.T, s.value, p.Tm, height));
+        if (!(p.b > 1))
+            p.b = 1.3;
+        peaks.push_back(p);
+    }
+    return peaks;
+}
+
+std::optional<TFitResult> Search(const TContext& c, const TDeconvolutionOptions& options, int limit)
+{
+    if (!options.start.empty()) {
+        std::optional<TFitResult> fit =
+            FitGlowCurve(c.curve, c.noise, StartWith(c, UserStarts(c, options.start), nullptr, false));
+        while (fit && fit->usable && static_cast<int>(fit->peaks.size()) < options.peaks)
+            fit = Grow(c, &*fit);
+        return fit;
+    }
+    if (options.peaks > 0)
+        return GivenCount(c, options.peaks);
+    return AutomaticCount(c, limit);
+}
+
+TDeconvolution Finish(const TMeasuredCurve& curve, TNoise noise, TFitResult fit)
+{
+    std::sort(fit.peaks.begin(), fit.peaks.end(), [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
+    TDeconvolution d;
+    d.bic = fit.bic;
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const std::string why = Implausibility(fit.peaks[k]);
+        if (!why.empty())
+            d.warnings.emplace_back(k, why);
+        const TFitPeak& p = fit.peaks[k];
+        if (p.Tm > curve.T.back())
+            d.warnings.emplace_back(k, "its maximum lies beyond the last measured temperature: Tm and Et rest on "
+                                       "the rising side alone");
+        else if (p.Tm < curve.T.front())
+            d.warnings.emplace_back(k, "its maximum lies below the first measured temperature");
+    }
+    if (fit.peaks.empty())
+        d.notes.push_back("no peak: the curve is described by the rising background alone (a second readout, or "
+                          "a black-body signal)");
+    d.fit = std::move(fit);
+    d.noise = std::move(noise);
+    return d;
+}
+
+int Threads(int asked)
+{
+    if (asked > 0)
+        return asked;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace
 
-double InformationCriterion(const TFitResult& fit, std::size_t points)
+std::string Implausibility(const TFitPeak& p)
 {
-    const double n = static_cast<double>(points);
-    // Below a part in 1e10 of the largest reading per point the residuals are
-    // rounding, not misfit: fits that good count as equal.
-    const double floor = n * (1e-10 * fit.largest) * (1e-10 * fit.largest);
-    const double ssr = std::max(fit.ssr, floor);
-    return n * std::log(ssr / n) + fit.parameters * std::log(n);
-}
-
-std::string Unsoundness(const TFitResult& fit, const TMeasuredCurve& curve)
-{
-    if (fit.atBound)
-        return "a component is stuck at a bound";
-    const double largest = Largest(curve.I);
-    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
-        const TFitPeak& p = fit.peaks[k];
-        if (!(p.Im > 5e-3 * largest))
-            return "a component is empty";
-        if (p.Tm < curve.T.front() || p.Tm > curve.T.back())
-            return "a component peaks outside the measured range";
-        // Trap levels have E / kTm between about 10 and 45 (escape
-        // frequencies up to about 1e16 Hz at 1 K/s); far outside, a
-        // component is following noise or a background, not a level.
-        const double ratio = p.Et / (kBoltzmannEv * p.Tm);
-        if (ratio < 8 || ratio > 50)
-            return "a component is too narrow or too wide for a trap level";
-        for (std::size_t j = 0; j < k; ++j) {
-            const TFitPeak& q = fit.peaks[j];
-            if (std::fabs(p.Tm - q.Tm) < 0.25 * std::min(HalfWidth(p), HalfWidth(q)))
-                return "two components describe one peak";
-        }
+    const double ratio = p.Et / (kBoltzmannEv * p.Tm);
+    char text[200];
+    if (ratio < kSettings.plausibleRatioLow) {
+        std::snprintf(text, sizeof text,
+                      "E/kTm = %.3g: wider than any single trap level (it may stand for several levels, a "
+                      "distribution of energies, or a background)",
+                      ratio);
+        return text;
+    }
+    if (ratio > kSettings.plausibleRatioHigh) {
+        std::snprintf(text, sizeof text,
+                      "E/kTm = %.3g: narrower than a trap level can be (a frequency factor beyond 1e22 Hz; noise or "
+                      "a spike?)",
+                      ratio);
+        return text;
     }
     return {};
 }
@@ -263,43 +462,75 @@ std::string Unsoundness(const TFitResult& fit, const TMeasuredCurve& curve)
 TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptions& options)
 {
     const std::size_t N = curve.T.size();
-    const std::size_t smallest = static_cast<std::size_t>((options.general ? 4 : 3) * std::max(options.peaks, 1)) +
+    const bool general = options.kinetics == TKinetics::General;
+    const int perPeak = general ? 4 : 3;
+    const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
+    const std::size_t smallest = static_cast<std::size_t>(perPeak * asked) +
                                  (options.background == TBackgroundChoice::Exponential ? 2 : 0);
     if (N <= smallest)
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
 
-    std::vector<TPeakCandidate> candidates;
-    const TSmoothed smoothed = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N));
-    if (options.startTm.empty()) {
-        candidates = FindPeaks(curve.T, smoothed);
-    } else {
-        for (double Tm : options.startTm) {
-            const std::size_t i = std::min<std::size_t>(
-                static_cast<std::size_t>(std::lower_bound(curve.T.begin(), curve.T.end(), Tm) - curve.T.begin()),
-                N - 1);
-            const double height = std::max(smoothed.value[i], 1e-3 * Largest(curve.I));
-            candidates.push_back({Tm, height, ChenEnergy(curve.T, smoothed.value, Tm, height), false});
-        }
-    }
+    const TNoise noise = EstimateNoise(curve);
+    const std::vector<TPeakCandidate> candidates =
+        FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
+    const int threads = Threads(options.threads);
 
     std::vector<bool> backgrounds;
     if (options.background != TBackgroundChoice::Exponential)
         backgrounds.push_back(false);
-    if (options.background != TBackgroundChoice::None)
+    if (options.background != TBackgroundChoice::None && N > smallest + 2)
         backgrounds.push_back(true);
-    std::optional<TDeconvolution> best;
-    for (bool background : backgrounds) {
-        if (background && N <= smallest + 2)
-            continue;
-        const TDeconvolution d = Search({curve, options, background, candidates});
-        const bool sound = Unsoundness(d.fit, curve).empty();
-        const bool bestSound = best && Unsoundness(best->fit, curve).empty();
-        if (!best || (sound && !bestSound) || (sound == bestSound && d.bic < best->bic))
-            best = d;
+    if (backgrounds.empty())
+        throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for a peak and the "
+                                 "background's 2 parameters");
+
+    // Each background choice searched on its own thread where there are two.
+    const auto search = [&](bool background, int searchThreads) {
+        const TContext c{curve, noise, general, background, searchThreads, candidates, Largest(curve.I)};
+        const int extra = background ? 2 : 0;
+        const int affordable = static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
+        const int limit = std::min(options.maxPeaks, affordable);
+        return Search(c, options, limit);
+    };
+    std::vector<std::optional<TFitResult>> found(backgrounds.size());
+    if (backgrounds.size() == 2 && threads > 1) {
+        auto other = std::async(std::launch::async, search, backgrounds[1], std::max(1, threads / 2));
+        found[0] = search(backgrounds[0], std::max(1, threads - threads / 2));
+        found[1] = other.get();
+    } else {
+        for (std::size_t b = 0; b < backgrounds.size(); ++b)
+            found[b] = search(backgrounds[b], threads);
     }
-    // Peaks numbered by rising Tm.
-    std::sort(best->fit.peaks.begin(), best->fit.peaks.end(),
-              [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
-    return *best;
+    std::optional<TFitResult> best;
+    const TContext judge{curve, noise, general, false, 1, candidates, Largest(curve.I)};
+    for (const std::optional<TFitResult>& f : found)
+        if (f && Better(judge, *f, best))
+            best = f;
+    if (!best)
+        throw ECurveError(0, "no peak could be fitted to this curve");
+
+    // The kinetic order chosen by the criterion: the first-order solution
+    // refitted in general order.
+    if (options.kinetics == TKinetics::Auto && !best->peaks.empty()) {
+        TFitStart start{best->peaks, true, best->background, best->backgroundA, best->backgroundTheta};
+        for (TFitPeak& p : start.peaks)
+            p.b = 1.3;
+        const TFitResult generalFit = FitGlowCurve(curve, noise, start);
+        const TContext c{curve, noise, true, best->background, 1, candidates, Largest(curve.I)};
+        if (Valid(c, generalFit) && generalFit.bic < best->bic)
+            best = generalFit;
+    }
+    return Finish(curve, noise, *best);
+}
+
+TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start)
+{
+    TNoise noise = EstimateNoise(curve);
+    TFitStart full = start;
+    full.rough = false;
+    TFitResult fit = FitGlowCurve(curve, noise, full);
+    if (!fit.usable)
+        throw ECurveError(0, "the refit failed: no finite solution from these values");
+    return Finish(curve, std::move(noise), std::move(fit));
 }

@@ -6,35 +6,57 @@
 
 #include "GlowFit.h"
 #include "MeasuredCurve.h"
+#include "NoiseModel.h"
 
-// Glow-curve deconvolution without clicks: smooth the curve, find its peaks,
-// take starting values from their shape, fit, and choose the number of peaks
-// (and the background) by the Bayesian information criterion
-//   BIC = N ln(SSR / N) + p ln N,
-// refusing fits with an empty component, two components on one peak, or a
-// component stuck at a bound.
+// Glow-curve deconvolution without clicks: the curve's noise is modelled
+// (NoiseModel.h), its peaks found in the smoothed curve and its derivatives,
+// and the model is grown one peak at a time where the weighted residual
+// holds the most, with several starts per step (the candidates at once, the
+// residual's excess, a too-wide component split), the best refitted in full.
+// The number of peaks, the background and (on request) the kinetic order
+// are chosen by the information criterion on the weighted residual,
+//   BIC = chi2 + p ln N,
+// growing while the residual still holds structure.
 
 enum class TBackgroundChoice { None, Auto, Exponential };
+enum class TKinetics { First, General, Auto };
+
+// The most peaks a curve is given: beyond a dozen overlapping levels a glow
+// curve no longer determines them.
+inline constexpr int kMaxPeaks = 13;
 
 struct TDeconvolutionOptions {
-    int peaks = 0; // 0: chosen by BIC
-    int maxPeaks = 13;
-    bool general = false; // kinetic order b fitted in [1, 2]
+    int peaks = 0; // 0: chosen by the criterion
+    int maxPeaks = kMaxPeaks;
+    TKinetics kinetics = TKinetics::First;
     TBackgroundChoice background = TBackgroundChoice::Auto;
-    std::vector<double> startTm; // optional hints for the peak temperatures, K
+    // The user's starts: Tm (K), and Et (eV) and b where above 0; with hold
+    // flags for values to keep.  Their count is the number of peaks unless
+    // `peaks` says otherwise.
+    std::vector<TFitPeak> start;
+    // Threads for independent fits; 0: every core.
+    int threads = 0;
 };
 
 struct TDeconvolution {
     TFitResult fit;
     double bic = 0;
+    TNoise noise;
+    // Components implausible as trap levels, one sentence each, by peak
+    // (index into fit.peaks, which are numbered by rising Tm).
+    std::vector<std::pair<std::size_t, std::string>> warnings;
+    // Said of the curve as a whole (for example that it holds no peak).
+    std::vector<std::string> notes;
 };
 
 // Throws ECurveError (line 0) when the curve has fewer points than the
-// smallest model has parameters, or no peak can be fitted.
+// smallest model has parameters, or nothing can be fitted.
 TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptions& options);
 
-double InformationCriterion(const TFitResult& fit, std::size_t points);
+// A refit of a given solution (the user's corrections): the peaks as they
+// are, with their hold flags; warnings as for a deconvolution.
+TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start);
 
-// Why a fit is not sound, or empty: an empty component, a duplicate, a
-// component at a bound.
-std::string Unsoundness(const TFitResult& fit, const TMeasuredCurve& curve);
+// Why a component is implausible as a trap level (empty when it is not):
+// E/kTm far outside what solids show, or wider than any single level.
+std::string Implausibility(const TFitPeak& peak);

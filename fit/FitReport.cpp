@@ -15,38 +15,24 @@ std::string Line(const std::string& name, double value, const char* unit)
 
 } // namespace
 
-double FigureOfMerit(const TMeasuredCurve& curve, const TFitResult& fit)
+double PeakCharge(const TFitPeak& p, const THeating& heating)
 {
-    double deviation = 0, total = 0;
-    for (std::size_t i = 0; i < curve.T.size(); ++i) {
-        deviation += std::fabs(curve.I[i] - fit.fit[i]);
-        total += fit.fit[i];
-    }
-    return 100 * deviation / total;
-}
-
-double CoefficientOfDetermination(const TMeasuredCurve& curve, const TFitResult& fit)
-{
-    double mean = 0;
-    for (double y : curve.I)
-        mean += y;
-    mean /= static_cast<double>(curve.I.size());
-    double total = 0;
-    for (double y : curve.I)
-        total += (y - mean) * (y - mean);
-    return 1 - fit.ssr / total;
+    const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
+    return level ? kElementaryCharge * 1e-6 * level->Nt * 1e4 * 1e9 : NAN;
 }
 
 std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, double heatingRate)
 {
     const TFitResult& fit = result.fit;
-    const std::size_t N = curve.T.size();
     std::vector<std::string> lines{
         Line("peaks", static_cast<double>(fit.peaks.size()), "-"),
-        Line("FOM", FigureOfMerit(curve, fit), "%"),
-        Line("R2", CoefficientOfDetermination(curve, fit), "-"),
-        Line("chi2_reduced", fit.ssr / static_cast<double>(N - static_cast<std::size_t>(fit.parameters)), "I^2"),
-        Line("BIC", result.bic, "-"),
+        "status " + StatusName(fit.status) + " -",
+        Line("iterations", fit.iterations, "-"),
+        std::string("noise ") + (result.noise.kind == TNoiseKind::Poisson ? "poisson" : "estimated") + " -",
+        Line("FOM", fit.fom, "%"),
+        Line("R2", fit.r2, "-"),
+        Line("chi2_reduced", fit.chi2Reduced, "-"),
+        Line("BIC", fit.bic, "-"),
     };
     const THeating heating{curve.T.front(), heatingRate, 1};
     for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
@@ -60,13 +46,20 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         lines.push_back(Line(name + "Et_stderr", p.EtError, "eV"));
         const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
         lines.push_back(Line(name + "Vt", level ? level->Vt : NAN, "Hz"));
+        std::string held;
+        for (const auto& [hold, what] : {std::pair{p.holdTm, "Tm"}, {p.holdEt, "Et"}, {p.holdB && fit.general, "b"}})
+            if (hold)
+                held += held.empty() ? what : std::string(",") + what;
+        if (!held.empty())
+            lines.push_back(name + "held " + held + " -");
         if (fit.general) {
             lines.push_back(Line(name + "b", p.b, "-"));
             lines.push_back(Line(name + "b_stderr", p.bError, "-"));
         }
-        // q A N with A = 1 mm^2 and the current unit taken as nA: nC.
-        const double charge = level ? kElementaryCharge * 1e-6 * level->Nt * 1e4 * 1e9 : NAN;
-        lines.push_back(Line(name + "charge", charge, "I*s"));
+        lines.push_back(Line(name + "charge", PeakCharge(p, heating), "I*s"));
+        for (const auto& [peak, why] : result.warnings)
+            if (peak == k)
+                lines.push_back(name + "warning " + why);
     }
     if (fit.background) {
         lines.push_back(Line("background.A", fit.backgroundA, "I"));

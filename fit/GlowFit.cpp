@@ -6,29 +6,59 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "GlowModel.h"
 
 namespace {
 
-constexpr double kMinEnergy = 0.05;    // eV
-constexpr double kMaxEnergy = 5;       // eV
 constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 
-// The residuals (model - reading) / largest reading at every measured
-// temperature; parameter blocks: one per peak, then the background's.  A
-// peak depends on its own block only, so each block's derivatives come from
-// one pass of that peak with Jets seeded on its own parameters.
+// Solver settings, each with its reason.
+ceres::Solver::Options SolverOptions(bool rough)
+{
+    ceres::Solver::Options options;
+    // A few dozen parameters against up to thousands of readings: a dense QR
+    // of the Jacobian is exact and cheapest.
+    options.linear_solver_type = ceres::DENSE_QR;
+    // A full fit from sound starts converges in 10-40 iterations; 200 leaves
+    // room for hard overlaps and marks a fit that wanders as iteration-limit.
+    // A rough fit only ranks starts: 40 iterations and a relative change of
+    // 1e-6 in the cost tell a good basin from a bad one.
+    options.max_num_iterations = rough ? 40 : 200;
+    // The cost is a sum of squares of order N: a relative change below
+    // 1e-12 is rounding, below 1e-6 nothing a comparison of starts needs.
+    options.function_tolerance = rough ? 1e-6 : 1e-12;
+    options.gradient_tolerance = rough ? 1e-10 : 1e-14;
+    options.parameter_tolerance = rough ? 1e-8 : 1e-12;
+    // On bounded problems Ceres follows a rejected or projected step with a
+    // line search whose every trial evaluates the whole Jacobian; plain
+    // trust-region steps reach the same minima in less time here.
+    options.max_num_line_search_step_size_iterations = 0;
+    // Independent fits run on their own threads instead (the cost function
+    // keeps caches per fit, not per thread).
+    options.num_threads = 1;
+    options.logging_type = ceres::SILENT;
+    return options;
+}
+
+// The residuals (model - reading) / sigma at every measured temperature;
+// parameter blocks: one per peak, then the background's.  A peak depends on
+// its own block only, so each block's derivatives come from one pass of that
+// peak with Jets seeded on its own parameters.
 class TGlowCost : public ceres::CostFunction {
 public:
-    TGlowCost(const TMeasuredCurve& curve, std::size_t peaks, bool general, bool background, double scale)
-        : curve_(curve), peaks_(peaks), general_(general), background_(background), scale_(scale), caches_(peaks)
+    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::size_t peaks, bool general, bool background)
+        : curve_(curve), peaks_(peaks), general_(general), background_(background), caches_(peaks)
     {
         for (std::size_t k = 0; k < peaks; ++k)
             mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
         if (background)
             mutable_parameter_block_sizes()->push_back(2);
         set_num_residuals(static_cast<int>(curve.T.size()));
+        weight_.resize(curve.T.size());
+        for (std::size_t i = 0; i < weight_.size(); ++i)
+            weight_[i] = 1 / noise.sigma[i];
     }
 
     bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override
@@ -54,7 +84,7 @@ public:
                 residuals[i] += jets_[i].a;
                 for (int j = 0; j < size; ++j)
                     jacobians[k][i * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)] =
-                        jets_[i].v[j] * scale_;
+                        jets_[i].v[j] * weight_[i];
             }
         }
         if (background_) {
@@ -64,13 +94,13 @@ public:
                 const double e = std::exp(d / theta);
                 residuals[i] += A * e;
                 if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
-                    jacobians[peaks_][2 * i] = e * scale_;
-                    jacobians[peaks_][2 * i + 1] = -A * e * d / (theta * theta) * scale_;
+                    jacobians[peaks_][2 * i] = e * weight_[i];
+                    jacobians[peaks_][2 * i + 1] = -A * e * d / (theta * theta) * weight_[i];
                 }
             }
         }
         for (std::size_t i = 0; i < N; ++i) {
-            residuals[i] = (residuals[i] - curve_.I[i]) * scale_;
+            residuals[i] = (residuals[i] - curve_.I[i]) * weight_[i];
             if (!std::isfinite(residuals[i]))
                 return false;
         }
@@ -82,12 +112,12 @@ private:
     std::size_t peaks_;
     bool general_;
     bool background_;
-    double scale_;
+    std::vector<double> weight_;
     mutable std::vector<TEscapeCache> caches_;
     mutable std::vector<ceres::Jet<double, 4>> jets_;
 };
 
-double Largest(const std::vector<double>& v)
+double LargestMagnitude(const std::vector<double>& v)
 {
     double largest = 0;
     for (double x : v)
@@ -97,15 +127,73 @@ double Largest(const std::vector<double>& v)
 
 bool Near(double value, double bound, double scale) { return std::fabs(value - bound) <= 1e-6 * scale; }
 
+// The model at every reading and every statistic of the fit, in one place.
+void Statistics(const TMeasuredCurve& curve, const TNoise& noise, TFitResult& result)
+{
+    const std::vector<double>& T = curve.T;
+    const std::size_t N = T.size();
+    result.points = N;
+    result.fit.assign(N, 0.0);
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        const std::vector<double> v = PeakValues(result, k, T.front(), T);
+        for (std::size_t i = 0; i < N; ++i)
+            result.fit[i] += v[i];
+    }
+    const std::vector<double> bg = BackgroundValues(result, T.back(), T);
+    double mean = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        result.fit[i] += bg[i];
+        mean += curve.I[i];
+    }
+    mean /= static_cast<double>(N);
+    double chi2 = 0, ssr = 0, deviation = 0, total = 0, spread = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double r = curve.I[i] - result.fit[i];
+        chi2 += (r / noise.sigma[i]) * (r / noise.sigma[i]);
+        ssr += r * r;
+        deviation += std::fabs(r);
+        total += result.fit[i];
+        spread += (curve.I[i] - mean) * (curve.I[i] - mean);
+    }
+    result.chi2 = chi2;
+    result.ssr = ssr;
+    const double dof = static_cast<double>(N) - result.parameters;
+    result.chi2Reduced = dof > 0 ? chi2 / dof : NAN;
+    result.fom = 100 * deviation / total;
+    result.r2 = 1 - ssr / spread;
+    result.bic = chi2 + result.parameters * std::log(static_cast<double>(N));
+}
+
 } // namespace
+
+std::string StatusName(TFitStatus status)
+{
+    switch (status) {
+    case TFitStatus::Converged:
+        return "converged";
+    case TFitStatus::IterationLimit:
+        return "iteration-limit";
+    case TFitStatus::AtBound:
+        return "at-bound";
+    case TFitStatus::Failed:
+        break;
+    }
+    return "failed";
+}
 
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
 {
+    return FitGlowCurve(curve, EstimateNoise(curve), start);
+}
+
+TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start)
+{
     const std::vector<double>& T = curve.T;
-    const double largest = Largest(curve.I);
+    const double largest = LargestMagnitude(curve.I);
     const double range = T.back() - T.front();
     const double TmLow = std::max(T.front() - 0.1 * range, 0.5 * T.front());
     const double TmHigh = T.back() + 0.1 * range;
+    const double thetaHigh = std::max(100 * range, 2.0);
     const std::size_t K = start.peaks.size();
     const int size = start.general ? 4 : 3;
 
@@ -118,17 +206,19 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
         blocks.push_back(block);
     }
     if (start.background) {
-        // Half the last reading, rising over a tenth of the range.
-        blocks.push_back({std::max(0.5 * curve.I.back(), 1e-3 * largest), std::max(0.1 * range, 1.0)});
+        const double A = std::isfinite(start.backgroundA) ? start.backgroundA
+                                                           : std::max(0.5 * curve.I.back(), 1e-3 * largest);
+        const double theta = std::isfinite(start.backgroundTheta) ? start.backgroundTheta : std::max(0.1 * range, 1.0);
+        blocks.push_back({std::clamp(A, 0.0, 10 * largest), std::clamp(theta, 1.0, thetaHigh)});
     }
 
-    auto* cost = new TGlowCost(curve, K, start.general, start.background, 1 / largest);
     std::vector<double*> pointers(blocks.size());
     for (std::size_t b = 0; b < blocks.size(); ++b)
         pointers[b] = blocks[b].data();
 
     ceres::Problem problem;
-    problem.AddResidualBlock(cost, nullptr, pointers);
+    problem.AddResidualBlock(new TGlowCost(curve, noise, K, start.general, start.background), nullptr, pointers);
+    int held = 0;
     for (std::size_t k = 0; k < K; ++k) {
         double* p = pointers[k];
         problem.SetParameterLowerBound(p, 0, 0);
@@ -141,36 +231,41 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
             problem.SetParameterLowerBound(p, 3, kMinOrder);
             problem.SetParameterUpperBound(p, 3, 2);
         }
+        const TFitPeak& s = start.peaks[k];
+        std::vector<int> constant;
+        if (s.holdTm)
+            constant.push_back(1);
+        if (s.holdEt)
+            constant.push_back(2);
+        if (s.holdB && start.general)
+            constant.push_back(3);
+        if (!constant.empty())
+            problem.SetManifold(p, new ceres::SubsetManifold(size, constant));
+        held += static_cast<int>(constant.size());
     }
     if (start.background) {
         double* p = pointers[K];
         problem.SetParameterLowerBound(p, 0, 0);
         problem.SetParameterUpperBound(p, 0, 10 * largest);
         problem.SetParameterLowerBound(p, 1, 1);
-        problem.SetParameterUpperBound(p, 1, std::max(100 * range, 2.0));
+        problem.SetParameterUpperBound(p, 1, thetaHigh);
     }
 
-    ceres::Solver::Options options;
-    options.linear_solver_type = ceres::DENSE_QR;
-    options.max_num_iterations = 200;
-    options.function_tolerance = 1e-12;
-    options.gradient_tolerance = 1e-14;
-    options.parameter_tolerance = 1e-12;
-    options.num_threads = 1;
-    options.logging_type = ceres::SILENT;
     ceres::Solver::Summary summary;
-    ceres::Solve(options, &problem, &summary);
+    ceres::Solve(SolverOptions(start.rough), &problem, &summary);
 
     TFitResult result;
     result.general = start.general;
     result.largest = largest;
     result.background = start.background;
-    result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE;
-    result.parameters = static_cast<int>(K) * size + (start.background ? 2 : 0);
-    result.ssr = 2 * summary.final_cost * largest * largest;
+    result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
+                    summary.termination_type != ceres::USER_FAILURE;
+    result.iterations = static_cast<int>(summary.iterations.size()) - 1;
+    result.parameters = static_cast<int>(K) * size + (start.background ? 2 : 0) - held;
 
-    // Standard errors: the covariance of the parameters times the residual
-    // variance, where the Jacobian allows it.
+    // Standard errors: the covariance of the weighted fit times its reduced
+    // chi-square (so that they hold whether or not the noise model's scale
+    // is right), where the Jacobian allows it.  Skipped for rough fits.
     const int N = static_cast<int>(T.size());
     const double variance = N > result.parameters ? 2 * summary.final_cost / (N - result.parameters) : NAN;
     ceres::Covariance::Options covarianceOptions;
@@ -181,22 +276,26 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
     std::vector<std::pair<const double*, const double*>> pairs(pointers.size());
     for (std::size_t b = 0; b < pointers.size(); ++b)
         pairs[b] = {pointers[b], pointers[b]};
-    const bool haveCovariance = result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
+    const bool haveCovariance =
+        !start.rough && result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
     const auto errors = [&](const double* p, int n) {
         std::vector<double> e(static_cast<std::size_t>(n), NAN);
         std::vector<double> c(static_cast<std::size_t>(n * n));
         if (haveCovariance && covariance.GetCovarianceBlock(p, p, c.data()))
             for (std::size_t j = 0; j < e.size(); ++j)
-                e[j] = std::sqrt(c[j * e.size() + j] * variance);
+                e[j] = std::sqrt(std::max(c[j * e.size() + j], 0.0) * variance);
         return e;
     };
 
     for (std::size_t k = 0; k < K; ++k) {
         const std::vector<double>& p = blocks[k];
         const std::vector<double> e = errors(p.data(), size);
-        TFitPeak peak{p[0], p[1], p[2], start.general ? p[3] : 1, e[0], e[1], e[2], start.general ? e[3] : 0};
-        result.atBound = result.atBound || Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range) ||
-                         Near(peak.Et, kMinEnergy, 1) || Near(peak.Et, kMaxEnergy, 1) ||
+        const TFitPeak& s = start.peaks[k];
+        TFitPeak peak{p[0], p[1], p[2], start.general ? p[3] : 1,
+                      e[0], s.holdTm ? 0 : e[1], s.holdEt ? 0 : e[2], start.general && !s.holdB ? e[3] : 0,
+                      s.holdTm, s.holdEt, s.holdB};
+        result.atBound = result.atBound || (!s.holdTm && (Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range))) ||
+                         (!s.holdEt && (Near(peak.Et, kMinEnergy, 1) || Near(peak.Et, kMaxEnergy, 1))) ||
                          Near(peak.Im, 10 * largest, largest);
         result.peaks.push_back(peak);
     }
@@ -208,18 +307,18 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
         result.backgroundThetaError = e[1];
         // An empty background, or one that bends at a bound, is not there.
         result.backgroundAtBound = result.backgroundA < 1e-4 * largest || Near(blocks[K][1], 1, 1) ||
-                                   Near(blocks[K][1], std::max(100 * range, 2.0), range);
+                                   Near(blocks[K][1], thetaHigh, range);
         result.atBound = result.atBound || result.backgroundAtBound;
     }
-    result.fit.assign(T.size(), 0.0);
-    for (std::size_t k = 0; k < K; ++k) {
-        const std::vector<double> v = PeakValues(result, k, T.front(), T);
-        for (std::size_t i = 0; i < T.size(); ++i)
-            result.fit[i] += v[i];
-    }
-    const std::vector<double> bg = BackgroundValues(result, T.back(), T);
-    for (std::size_t i = 0; i < T.size(); ++i)
-        result.fit[i] += bg[i];
+    Statistics(curve, noise, result);
+    if (!result.usable)
+        result.status = TFitStatus::Failed;
+    else if (summary.termination_type == ceres::NO_CONVERGENCE)
+        result.status = TFitStatus::IterationLimit;
+    else if (result.atBound)
+        result.status = TFitStatus::AtBound;
+    else
+        result.status = TFitStatus::Converged;
     return result;
 }
 

@@ -1,28 +1,43 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "MeasuredCurve.h"
+#include "NoiseModel.h"
 
-// One least-squares fit of the glow-curve model (GlowModel.h) with a given
-// number of peaks, by Ceres Solver (Levenberg-Marquardt with bounds, exact
-// derivatives).
+// One weighted least-squares fit of the glow-curve model (GlowModel.h) with a
+// given number of peaks, by Ceres Solver (Levenberg-Marquardt with bounds,
+// exact derivatives).  Residuals are (model - reading) / sigma with sigma
+// from the noise model (NoiseModel.h).
 
 struct TFitPeak {
     double Im = 0; // the curve's unit
     double Tm = 0; // K
     double Et = 0; // eV
     double b = 1;  // kinetic order (1 for first order)
-    // Standard errors (NAN where the covariance could not be formed).
+    // Standard errors (NAN where the covariance could not be formed, 0 for a
+    // held value).
     double ImError = 0, TmError = 0, EtError = 0, bError = 0;
+    // Values held at the start's value by the user.
+    bool holdTm = false, holdEt = false, holdB = false;
 };
 
 struct TFitStart {
     std::vector<TFitPeak> peaks; // Im, Tm, Et (and b) to start from
     bool general = false;        // b fitted in [1, 2]
     bool background = false;     // the exponential background
+    // The background's start; NAN: half the last reading over a tenth of the range.
+    double backgroundA = NAN, backgroundTheta = NAN;
+    // A quick exploratory fit: loose tolerances and few iterations, for
+    // comparing many starts; the chosen one is then fitted in full.
+    bool rough = false;
 };
+
+enum class TFitStatus { Converged, IterationLimit, AtBound, Failed };
+std::string StatusName(TFitStatus status); // converged, iteration-limit, at-bound, failed
 
 struct TFitResult {
     std::vector<TFitPeak> peaks;
@@ -31,18 +46,32 @@ struct TFitResult {
     double backgroundA = 0;     // at the last temperature, the curve's unit
     double backgroundTheta = 0; // K
     double backgroundAError = 0, backgroundThetaError = 0;
-    double ssr = 0;                 // sum of squared residuals
-    int parameters = 0;             // fitted parameters
-    bool usable = false;            // the solver found a point with a finite cost
-    bool atBound = false;           // a peak's Tm, Et or Im, or the background, ended at its bound
+
+    TFitStatus status = TFitStatus::Failed;
+    int iterations = 0;
+    std::size_t points = 0;
+    int parameters = 0;       // fitted parameters (held ones not counted)
+    double chi2 = 0;          // sum of squared weighted residuals
+    double chi2Reduced = NAN; // chi2 / (points - parameters)
+    double ssr = 0;           // sum of squared residuals, the curve's unit squared
+    double fom = NAN;         // %: 100 sum|reading - fit| / sum fit
+    double r2 = NAN;          // 1 - ssr / sum (reading - mean)^2
+    double bic = NAN;         // chi2 + parameters ln(points)
+    bool usable = false;      // the solver found a point with a finite cost
+    bool atBound = false;     // a peak's Tm, Et or Im, or the background, ended at its bound
     bool backgroundAtBound = false; // the background vanished or bends at a bound
     double largest = 1;             // the largest reading (for relative sizes)
     std::vector<double> fit;        // the model at every measured temperature
 };
 
 // Bounds: Tm within the measured range widened by a tenth on each side, Et in
-// [0.05, 5] eV, Im in [0, 10 x the largest reading], b in [1, 2], theta in
-// [1 K, 100 x the range].
+// [kMinEnergy, kMaxEnergy] eV, Im in [0, 10 x the largest reading], b in
+// [1, 2], theta in [1 K, 100 x the range].
+inline constexpr double kMinEnergy = 0.05; // eV
+inline constexpr double kMaxEnergy = 5;    // eV
+
+TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start);
+// The same with the curve's own noise model.
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start);
 
 // The model's pieces at the given temperatures: each peak, and the

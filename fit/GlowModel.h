@@ -20,6 +20,12 @@
 
 inline constexpr double kEnergyToKelvin = kElementaryCharge / kBoltzmann; // a = Et * this
 
+// Boltzmann's constant in eV/K as the whole fit uses it: the simulator's k
+// over its q (1.381e-23 J/K / 1.602e-19 C = 8.6205e-5 eV/K), so that a curve
+// made by tsc-sweep fits back to its own energies.  CODATA's 8.617333e-5 eV/K
+// differs by 0.04 %, far below the uncertainty of any measured energy.
+inline constexpr double kBoltzmannEv = kBoltzmann / kElementaryCharge;
+
 inline double ValueOf(double x) { return x; }
 template <class J> double ValueOf(const J& x) { return x.a; }
 
@@ -38,8 +44,16 @@ template <class J> J EscapeAtParameter(const TExactEscapeIntegral& F, const J& a
 
 // F(T) and dF/da at every measured temperature for one value of a, kept
 // while a does not change (Ceres evaluates the same point once per block of
-// derivatives).
+// derivatives).  The temperatures rise; F is summed from one reading to the
+// next by 4-point Gauss-Legendre rules on sub-intervals short enough that the
+// integrand exp(-a/t) changes by less than a factor e^0.5 across each
+// (relative error a few parts in 1e12 per interval; F keeps its relative
+// accuracy where exp(-a/t) is tiny, since only positive terms are added).
+// The first temperature, and any interval that would need more than
+// kMaxSteps sub-intervals (a very coarse grid or a very steep rise), take the
+// closed form instead, which is several times dearer per reading.
 struct TEscapeCache {
+    static constexpr int kMaxSteps = 8;
     double a = -1;
     std::vector<double> F;
     std::vector<double> slope;
@@ -48,11 +62,44 @@ struct TEscapeCache {
         if (newA == a)
             return;
         a = newA;
+        const std::size_t n = T.size();
+        F.resize(n);
+        slope.resize(n);
+        if (n == 0)
+            return;
         const TExactEscapeIntegral integral(a, To);
-        F.resize(T.size());
-        slope.resize(T.size());
-        for (std::size_t i = 0; i < T.size(); ++i)
-            integral.ValueAndSlope(T[i], F[i], slope[i]);
+        integral.ValueAndSlope(T[0], F[0], slope[0]);
+        // Nodes and weights of the 4-point rule on [-1, 1].
+        static constexpr double x1 = 0.3399810435848562648, x2 = 0.8611363115940525752;
+        static constexpr double w1 = 0.6521451548625461426, w2 = 0.3478548451374538574;
+        for (std::size_t i = 1; i < n; ++i) {
+            const double t0 = T[i - 1], t1 = T[i];
+            const double rise = a * (t1 - t0) / (t0 * t1); // ln of the integrand's growth
+            if (!(t1 > t0) || !(t0 > 0)) {
+                F[i] = F[i - 1];
+                slope[i] = slope[i - 1];
+                continue;
+            }
+            const int steps = static_cast<int>(std::ceil(rise / 0.5));
+            if (steps > kMaxSteps || !(rise >= 0)) {
+                integral.ValueAndSlope(t1, F[i], slope[i]);
+                continue;
+            }
+            double sum = 0, sumSlope = 0;
+            const double h = (t1 - t0) / std::max(steps, 1);
+            for (int k = 0; k < std::max(steps, 1); ++k) {
+                const double mid = t0 + (k + 0.5) * h, half = 0.5 * h;
+                const double nodes[4] = {mid - x2 * half, mid - x1 * half, mid + x1 * half, mid + x2 * half};
+                const double weights[4] = {w2, w1, w1, w2};
+                for (int j = 0; j < 4; ++j) {
+                    const double e = std::exp(-a / nodes[j]) * weights[j] * half;
+                    sum += e;
+                    sumSlope -= e / nodes[j];
+                }
+            }
+            F[i] = F[i - 1] + sum;
+            slope[i] = slope[i - 1] + sumSlope;
+        }
     }
 };
 

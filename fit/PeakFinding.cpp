@@ -5,11 +5,9 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+#include "GlowModel.h"
 
-constexpr double kBoltzmannEv = 8.617333262e-5; // eV/K
-
-} // namespace
+double ChenHalfWidth(double Tm, double Et) { return 0.976 * kBoltzmannEv * Tm * Tm / Et; }
 
 double ChenEnergy(const std::vector<double>& T, const std::vector<double>& y, double Tm, double height)
 {
@@ -72,8 +70,7 @@ std::vector<TPeakCandidate> FindPeaks(const std::vector<double>& T, const TSmoot
             continue;
         bool clear = true;
         for (const TPeakCandidate& p : peaks) {
-            const double halfWidth = 0.976 * kBoltzmannEv * p.Tm * p.Tm / p.Et; // high-side half-width
-            clear = clear && std::fabs(T[i] - p.Tm) > halfWidth / 1.5;
+            clear = clear && std::fabs(T[i] - p.Tm) > ChenHalfWidth(p.Tm, p.Et) / 1.5;
         }
         if (clear)
             peaks.push_back({T[i], s.value[i], ChenEnergy(T, s.value, T[i], s.value[i]), true});

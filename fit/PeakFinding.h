@@ -5,6 +5,10 @@
 
 #include "Smoothing.h"
 
+// Chen's high-temperature half-width delta = T2 - Tm of a first-order peak
+// (K): delta = 0.976 k Tm^2 / E, good to a few per cent for E/kTm of 10-60.
+double ChenHalfWidth(double Tm, double Et);
+
 // A peak seen in a smoothed glow curve, with starting values for a fit.
 struct TPeakCandidate {
     double Tm = 0;         // K

@@ -78,7 +78,7 @@ TEST(Deconvolution, RecoversNoiseFreeLevels)
     for (const TRecoveryCase& c : std::span(cases, count)) {
         const TSynthetic s = Make(Overlapping(c.peaks, c.b), c.background);
         TDeconvolutionOptions options;
-        options.general = c.general;
+        options.kinetics = c.general ? TKinetics::General : TKinetics::First;
         const TDeconvolution d = Deconvolve(s.curve, options);
         const std::string name =
             std::to_string(c.peaks) + (c.general ? " general" : " first") + (c.background > 0 ? " +background" : "");
@@ -155,7 +155,9 @@ TEST(Deconvolution, PeakCountAndTooFewPoints)
     three.background = TBackgroundChoice::None;
     EXPECT_EQ(Deconvolve(s.curve, three).fit.peaks.size(), 3u);
 
-    TMeasuredCurve tiny{{300, 301, 302}, {1, 2, 1}};
+    TMeasuredCurve tiny;
+    tiny.T = {300, 301, 302};
+    tiny.I = {1, 2, 1};
     EXPECT_THROW(Deconvolve(tiny, {}), ECurveError);
 }
 
@@ -163,8 +165,8 @@ TEST(FitReport, FigureOfMeritAndComponents)
 {
     const TSynthetic s = Make(Overlapping(2, 1), 0.1);
     const TDeconvolution d = Deconvolve(s.curve, {});
-    EXPECT_LT(FigureOfMerit(s.curve, d.fit), 1e-6);
-    EXPECT_NEAR(CoefficientOfDetermination(s.curve, d.fit), 1, 1e-12);
+    EXPECT_LT(d.fit.fom, 1e-6);
+    EXPECT_NEAR(d.fit.r2, 1, 1e-12);
     const std::string csv = ComponentsCsv(s.curve, d.fit);
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "T,measured,fit,peak1,peak2,background,residual");
     EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), s.curve.T.size() + 1);

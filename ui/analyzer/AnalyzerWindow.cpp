@@ -145,7 +145,7 @@ TDeconvolutionOptions TAnalyzerWindow::FitOptions() const
 {
     TDeconvolutionOptions options;
     options.peaks = Peaks->currentIndex(); // 0: auto
-    options.general = Kinetics->currentIndex() == 1;
+    options.kinetics = Kinetics->currentIndex() == 1 ? TKinetics::General : TKinetics::First;
     options.background = Background->currentIndex() == 0   ? TBackgroundChoice::None
                          : Background->currentIndex() == 1 ? TBackgroundChoice::Auto
                                                            : TBackgroundChoice::Exponential;
@@ -226,7 +226,7 @@ void TAnalyzerWindow::ShowResult()
     for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
         const TFitPeak& p = fit.peaks[k];
         const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
-        const double charge = level ? kElementaryCharge * 1e-6 * level->Nt * 1e4 * 1e9 : NAN;
+        const double charge = PeakCharge(p, heating);
         const QString cells[] = {Number(p.Tm, 6),
                                  Number(p.Im, 5),
                                  Number(p.Et, 5),
@@ -242,14 +242,14 @@ void TAnalyzerWindow::ShowResult()
     }
     QString quality =
         QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
-            .arg(Number(FigureOfMerit(curve_, fit), 3), Number(CoefficientOfDetermination(curve_, fit), 6),
-                 Number(fit.ssr / static_cast<double>(curve_.T.size() - static_cast<std::size_t>(fit.parameters)), 3));
+            .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
     if (fit.background)
         quality +=
             tr("\nバックグラウンド A %1, θ %2 K").arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4));
-    const std::string unsound = Unsoundness(fit, curve_);
-    if (!unsound.empty())
-        quality += tr("\n注意: %1").arg(QString::fromStdString(unsound));
+    for (const std::string& note : result_->notes)
+        quality += tr("\n注意: %1").arg(QString::fromStdString(note));
+    for (const auto& [peak, why] : result_->warnings)
+        quality += tr("\n注意: ピーク %1: %2").arg(peak + 1).arg(QString::fromStdString(why));
     Quality->setText(quality);
 }
 

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <vector>
+
+#include "MeasuredCurve.h"
+
+// The standard deviation of every reading, by which the fit weights its
+// residuals and the number of peaks is chosen.
+//   Poisson:   whole counts: sigma^2 = (smoothed count, at least 1) / readings
+//              merged into the point.
+//   estimated: sigma^2 = alpha + beta s^2 with s the smoothed signal, alpha
+//              and beta >= 0 fitted to the scatter of the readings about a
+//              local cubic (seven readings) in bands of signal level; so a
+//              noise that grows with the signal is followed.
+// Either way sigma is at least kNoiseFloor times the largest reading: no
+// instrument reads a glow curve better than that, and a noise-free curve then
+// gains peaks only while they change it by more than that.
+inline constexpr double kNoiseFloor = 3e-4;
+
+enum class TNoiseKind { Poisson, Estimated };
+
+struct TNoise {
+    TNoiseKind kind = TNoiseKind::Estimated;
+    std::vector<double> sigma; // per point, the curve's unit
+};
+
+TNoise EstimateNoise(const TMeasuredCurve& curve);
+
+// The smoothing window for a curve of this many points: about a 25th of
+// them, odd, 5 to 41 (wide enough to tame the noise, narrow against a peak).
+int SmoothingWindow(std::size_t points);
