@@ -41,8 +41,9 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "  --peaks K|auto   number of peaks, 1 to 13, or chosen by BIC (default auto)\n"
                               "  --kinetics first|general|auto  first order (default), general order with\n"
                               "                   b fitted in [1, 2], or the one the criterion prefers\n"
-                              "  --background none|auto|exponential  A exp((T - Tlast) / theta) under the\n"
-                              "                   peaks; auto decides by BIC (default)\n"
+                              "  --background none|auto|exponential  c + A exp((T - Tlast) / theta) under\n"
+                              "                   the peaks: dark signal and black-body glow; auto decides by\n"
+                              "                   the criterion (default)\n"
                               "  --start Tm[:Et[:b]],...  the peaks to start from: Tm in K, and Et in eV\n"
                               "                   and b where given (otherwise from the curve)\n"
                               "  --fix peakN.Et=VALUE,...  hold a start's Et, b or Tm at VALUE (with\n"
@@ -356,8 +357,8 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
         result = Deconvolve(curve, o.fit);
         if (o.fit.start.empty() && !o.holds.empty()) {
             // Held values of the peaks found: the found solution refitted with them.
-            TFitStart start{result.fit.peaks, result.fit.general, result.fit.background, result.fit.backgroundA,
-                            result.fit.backgroundTheta};
+            TFitStart start{result.fit.peaks,      result.fit.general,         result.fit.background,
+                            result.fit.backgroundA, result.fit.backgroundTheta, result.fit.backgroundOffset};
             if (!ApplyHolds(start.peaks, o.holds)) {
                 std::fprintf(err, "tsc-fit: %s: --fix names a peak beyond the %zu found\n", o.file.c_str(),
                              start.peaks.size());

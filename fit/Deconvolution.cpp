@@ -30,6 +30,9 @@ struct TSearchSettings {
     // A residual is noise-like when its sign runs are no fewer than this
     // many standard deviations below what independent noise gives.
     double runsZ = -3;
+    // Below this reduced chi-square the residual is well inside the noise
+    // and its runs do not count.
+    double quietChi2 = 0.25;
     // A fit is good enough to skip the slow growth when its reduced
     // chi-square is within this many of its standard deviations of 1.
     double chi2Sigmas = 3;
@@ -114,7 +117,9 @@ bool NoiseLike(const TContext& c, const TFitResult& fit)
     if (!(dof > 0))
         return true;
     const bool chi2Fine = fit.chi2Reduced <= 1 + kSettings.chi2Sigmas * std::sqrt(2 / dof);
-    return chi2Fine && RunsZ(c.curve, fit) > kSettings.runsZ;
+    // Well inside the noise (a noise-free curve fitted to its floor) the
+    // residual's runs are rounding and model detail, not peaks.
+    return chi2Fine && (fit.chi2Reduced < kSettings.quietChi2 || RunsZ(c.curve, fit) > kSettings.runsZ);
 }
 
 // Every component holds something, inside the measured range and apart from
@@ -132,7 +137,10 @@ bool Valid(const TContext& c, const TFitResult& fit)
             return false;
         if (p.Tm < c.curve.T.front() - 0.05 * range || p.Tm > c.curve.T.back() + 0.05 * range)
             return false;
-        if (!p.holdEt && (p.Et <= kMinEnergy * 1.0001 || p.Et >= kMaxEnergy * 0.9999))
+        // A width at its bound: the component stands for something else
+        // (a background, a step, a spike), not a trap level.
+        const double ratio = p.Et / (kBoltzmannEv * p.Tm);
+        if (!p.holdEt && (ratio <= kMinRatio * 1.001 || ratio >= kMaxRatio * 0.999))
             return false;
         for (std::size_t j = 0; j < k; ++j) {
             const TFitPeak& q = fit.peaks[j];
@@ -191,6 +199,7 @@ TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitRe
     if (from != nullptr && from->background && !from->backgroundAtBound) {
         start.backgroundA = from->backgroundA;
         start.backgroundTheta = from->backgroundTheta;
+        start.backgroundOffset = from->backgroundOffset;
     }
     start.rough = rough;
     return start;
@@ -272,6 +281,20 @@ std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
     return BestOf(c, starts);
 }
 
+// The best fit with one component fewer: each left out in turn.
+std::optional<TFitResult> Shrink(const TContext& c, const TFitResult& fit)
+{
+    if (fit.peaks.size() < 2)
+        return std::nullopt;
+    std::vector<TFitStart> starts;
+    for (std::size_t j = 0; j < fit.peaks.size(); ++j) {
+        std::vector<TFitPeak> peaks = fit.peaks;
+        peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(j));
+        starts.push_back(StartWith(c, peaks, &fit, true));
+    }
+    return BestOf(c, starts);
+}
+
 // The fit from the K highest candidates at once.
 std::optional<TFitResult> FromCandidates(const TContext& c, std::size_t K)
 {
@@ -329,42 +352,48 @@ std::optional<TFitResult> GivenCount(const TContext& c, int K)
     return best;
 }
 
-// The count chosen by the criterion: grown from none while the criterion
-// falls (and a little past, while the residual still holds structure).
+// The count chosen by the criterion: grown from one component while the
+// criterion falls (and a little past, while the residual still holds
+// structure).  The candidates fitted at once join the growth at their count;
+// where they already leave only noise, the growth starts there instead and
+// fewer components are tried too.
 std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
 {
     std::optional<TFitResult> best = BackgroundOnly(c);
+    std::optional<TFitResult> all;
+    if (!c.candidates.empty())
+        all = FromCandidates(c, std::min<std::size_t>(c.candidates.size(), static_cast<std::size_t>(limit)));
     std::optional<TFitResult> current;
-    // The candidates at once: often the answer, and a quicker start.
-    if (!c.candidates.empty()) {
-        const std::size_t K = std::min<std::size_t>(c.candidates.size(), static_cast<std::size_t>(limit));
-        if (std::optional<TFitResult> all = FromCandidates(c, K); all && Valid(c, *all)) {
-            if (Better(c, *all, best))
-                best = all;
-            current = all;
-        }
-    }
-    if (!current) {
+    if (all && Valid(c, *all) && NoiseLike(c, *all)) {
+        if (Better(c, *all, best))
+            best = all;
+        for (std::optional<TFitResult> fewer = Shrink(c, *all); fewer && Valid(c, *fewer) && Better(c, *fewer, best);
+             fewer = Shrink(c, *fewer))
+            best = fewer;
+        current = best;
+    } else {
         current = Grow(c, nullptr);
         if (!current)
-            return best;
-        if (Valid(c, *current) && Better(c, *current, best))
-            best = current;
+            return all && Valid(c, *all) && Better(c, *all, best) ? all : best;
     }
     int misses = 0;
-    while (static_cast<int>(current->peaks.size()) < limit) {
+    while (true) {
+        if (all && all->peaks.size() == current->peaks.size() && all->chi2 < current->chi2)
+            current = all;
+        if (Valid(c, *current) && Better(c, *current, best)) {
+            best = current;
+            misses = 0;
+        } else {
+            const bool structured = best && !NoiseLike(c, *best);
+            if (++misses >= (structured ? kSettings.missesWhileStructured : kSettings.misses))
+                break;
+        }
+        if (static_cast<int>(current->peaks.size()) >= limit)
+            break;
         std::optional<TFitResult> next = Grow(c, &*current);
         if (!next)
             break;
         current = next;
-        if (Valid(c, *current) && Better(c, *current, best)) {
-            best = current;
-            misses = 0;
-            continue;
-        }
-        const bool structured = best && !NoiseLike(c, *best);
-        if (++misses >= (structured ? kSettings.missesWhileStructured : kSettings.misses))
-            break;
     }
     return best;
 }
@@ -466,7 +495,7 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     const int perPeak = general ? 4 : 3;
     const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
     const std::size_t smallest = static_cast<std::size_t>(perPeak * asked) +
-                                 (options.background == TBackgroundChoice::Exponential ? 2 : 0);
+                                 (options.background == TBackgroundChoice::Exponential ? 3 : 0);
     if (N <= smallest)
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
@@ -479,16 +508,16 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     std::vector<bool> backgrounds;
     if (options.background != TBackgroundChoice::Exponential)
         backgrounds.push_back(false);
-    if (options.background != TBackgroundChoice::None && N > smallest + 2)
+    if (options.background != TBackgroundChoice::None && N > smallest + 3)
         backgrounds.push_back(true);
     if (backgrounds.empty())
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for a peak and the "
-                                 "background's 2 parameters");
+                                 "background's 3 parameters");
 
     // Each background choice searched on its own thread where there are two.
     const auto search = [&](bool background, int searchThreads) {
         const TContext c{curve, noise, general, background, searchThreads, candidates, Largest(curve.I)};
-        const int extra = background ? 2 : 0;
+        const int extra = background ? 3 : 0;
         const int affordable = static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
@@ -513,7 +542,8 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     // The kinetic order chosen by the criterion: the first-order solution
     // refitted in general order.
     if (options.kinetics == TKinetics::Auto && !best->peaks.empty()) {
-        TFitStart start{best->peaks, true, best->background, best->backgroundA, best->backgroundTheta};
+        TFitStart start{best->peaks, true, best->background, best->backgroundA, best->backgroundTheta,
+                        best->backgroundOffset};
         for (TFitPeak& p : start.peaks)
             p.b = 1.3;
         const TFitResult generalFit = FitGlowCurve(curve, noise, start);

@@ -66,6 +66,8 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         lines.push_back(Line("background.A_stderr", fit.backgroundAError, "I"));
         lines.push_back(Line("background.theta", fit.backgroundTheta, "K"));
         lines.push_back(Line("background.theta_stderr", fit.backgroundThetaError, "K"));
+        lines.push_back(Line("background.offset", fit.backgroundOffset, "I"));
+        lines.push_back(Line("background.offset_stderr", fit.backgroundOffsetError, "I"));
     }
     return lines;
 }

@@ -16,7 +16,8 @@
 //   peakN.Vt (Hz, from the peak condition at the heating rate), peakN.b and
 //   peakN.b_stderr (general order), peakN.charge (the whole component's
 //   area / B: the curve's unit x s, nC for currents in nA),
-//   background.A (at the last temperature) and background.theta (K) when
+//   background.A (at the last temperature), background.theta (K) and
+//   background.offset (I) when
 //   one was fitted; peakN.held names values held fixed; peakN.warning says
 //   why a component is implausible as a trap level.  The curve's own unit is
 //   written "I".

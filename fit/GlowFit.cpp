@@ -48,13 +48,15 @@ ceres::Solver::Options SolverOptions(bool rough)
 // peak with Jets seeded on its own parameters.
 class TGlowCost : public ceres::CostFunction {
 public:
-    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::size_t peaks, bool general, bool background)
-        : curve_(curve), peaks_(peaks), general_(general), background_(background), caches_(peaks)
+    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by, bool general,
+              bool background)
+        : curve_(curve), peaks_(by.size()), by_(std::move(by)), general_(general), background_(background),
+          caches_(peaks_)
     {
-        for (std::size_t k = 0; k < peaks; ++k)
+        for (std::size_t k = 0; k < peaks_; ++k)
             mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
         if (background)
-            mutable_parameter_block_sizes()->push_back(2);
+            mutable_parameter_block_sizes()->push_back(3);
         set_num_residuals(static_cast<int>(curve.T.size()));
         weight_.resize(curve.T.size());
         for (std::size_t i = 0; i < weight_.size(); ++i)
@@ -70,7 +72,7 @@ public:
         std::fill(residuals, residuals + N, 0.0);
         for (std::size_t k = 0; k < peaks_; ++k) {
             if (jacobians == nullptr || jacobians[k] == nullptr) {
-                if (!AddPeak(p[k], general_, T.front(), T, caches_[k], residuals))
+                if (!AddPeak(p[k], general_, by_[k], T.front(), T, caches_[k], residuals))
                     return false;
                 continue;
             }
@@ -78,7 +80,7 @@ public:
             for (int j = 0; j < size; ++j)
                 q[j] = TJet(p[k][j], j);
             jets_.assign(N, TJet(0.0));
-            if (!AddPeak(q, general_, T.front(), T, caches_[k], jets_.data()))
+            if (!AddPeak(q, general_, by_[k], T.front(), T, caches_[k], jets_.data()))
                 return false;
             for (std::size_t i = 0; i < N; ++i) {
                 residuals[i] += jets_[i].a;
@@ -88,14 +90,15 @@ public:
             }
         }
         if (background_) {
-            const double A = p[peaks_][0], theta = p[peaks_][1];
+            const double A = p[peaks_][0], theta = p[peaks_][1], c = p[peaks_][2];
             for (std::size_t i = 0; i < N; ++i) {
                 const double d = T[i] - T.back();
                 const double e = std::exp(d / theta);
-                residuals[i] += A * e;
+                residuals[i] += c + A * e;
                 if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
-                    jacobians[peaks_][2 * i] = e * weight_[i];
-                    jacobians[peaks_][2 * i + 1] = -A * e * d / (theta * theta) * weight_[i];
+                    jacobians[peaks_][3 * i] = e * weight_[i];
+                    jacobians[peaks_][3 * i + 1] = -A * e * d / (theta * theta) * weight_[i];
+                    jacobians[peaks_][3 * i + 2] = weight_[i];
                 }
             }
         }
@@ -110,6 +113,7 @@ public:
 private:
     const TMeasuredCurve& curve_;
     std::size_t peaks_;
+    std::vector<TEnergyBy> by_;
     bool general_;
     bool background_;
     std::vector<double> weight_;
@@ -197,19 +201,29 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     const std::size_t K = start.peaks.size();
     const int size = start.general ? 4 : 3;
 
+    // A held energy is fitted as itself, every other one through E/kTm.
+    std::vector<TEnergyBy> by;
     std::vector<std::vector<double>> blocks;
     for (const TFitPeak& p : start.peaks) {
-        std::vector<double> block{std::clamp(p.Im, 0.0, 10 * largest), std::clamp(p.Tm, TmLow, TmHigh),
-                                  std::clamp(p.Et, kMinEnergy, kMaxEnergy)};
+        by.push_back(p.holdEt ? TEnergyBy::Energy : TEnergyBy::Ratio);
+        const double Tm = std::clamp(p.Tm, TmLow, TmHigh);
+        const double Et = std::clamp(p.Et, kMinEnergy, kMaxEnergy);
+        std::vector<double> block{std::clamp(p.Im, 0.0, 10 * largest), Tm,
+                                  p.holdEt ? Et : std::clamp(Et / (kBoltzmannEv * Tm), kMinRatio, kMaxRatio)};
         if (start.general)
             block.push_back(std::clamp(p.b, kMinOrder, 2.0));
         blocks.push_back(block);
     }
     if (start.background) {
+        double lowest = largest;
+        for (double y : curve.I)
+            lowest = std::min(lowest, y);
         const double A = std::isfinite(start.backgroundA) ? start.backgroundA
                                                            : std::max(0.5 * curve.I.back(), 1e-3 * largest);
         const double theta = std::isfinite(start.backgroundTheta) ? start.backgroundTheta : std::max(0.1 * range, 1.0);
-        blocks.push_back({std::clamp(A, 0.0, 10 * largest), std::clamp(theta, 1.0, thetaHigh)});
+        const double c = std::isfinite(start.backgroundOffset) ? start.backgroundOffset : std::max(lowest, 0.0);
+        blocks.push_back({std::clamp(A, 0.0, 10 * largest), std::clamp(theta, 1.0, thetaHigh),
+                          std::clamp(c, 0.0, 10 * largest)});
     }
 
     std::vector<double*> pointers(blocks.size());
@@ -217,7 +231,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         pointers[b] = blocks[b].data();
 
     ceres::Problem problem;
-    problem.AddResidualBlock(new TGlowCost(curve, noise, K, start.general, start.background), nullptr, pointers);
+    problem.AddResidualBlock(new TGlowCost(curve, noise, by, start.general, start.background), nullptr, pointers);
     int held = 0;
     for (std::size_t k = 0; k < K; ++k) {
         double* p = pointers[k];
@@ -225,8 +239,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         problem.SetParameterUpperBound(p, 0, 10 * largest);
         problem.SetParameterLowerBound(p, 1, TmLow);
         problem.SetParameterUpperBound(p, 1, TmHigh);
-        problem.SetParameterLowerBound(p, 2, kMinEnergy);
-        problem.SetParameterUpperBound(p, 2, kMaxEnergy);
+        problem.SetParameterLowerBound(p, 2, by[k] == TEnergyBy::Ratio ? kMinRatio : kMinEnergy);
+        problem.SetParameterUpperBound(p, 2, by[k] == TEnergyBy::Ratio ? kMaxRatio : kMaxEnergy);
         if (start.general) {
             problem.SetParameterLowerBound(p, 3, kMinOrder);
             problem.SetParameterUpperBound(p, 3, 2);
@@ -249,6 +263,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         problem.SetParameterUpperBound(p, 0, 10 * largest);
         problem.SetParameterLowerBound(p, 1, 1);
         problem.SetParameterUpperBound(p, 1, thetaHigh);
+        problem.SetParameterLowerBound(p, 2, 0);
+        problem.SetParameterUpperBound(p, 2, 10 * largest);
     }
 
     ceres::Solver::Summary summary;
@@ -261,7 +277,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
                     summary.termination_type != ceres::USER_FAILURE;
     result.iterations = static_cast<int>(summary.iterations.size()) - 1;
-    result.parameters = static_cast<int>(K) * size + (start.background ? 2 : 0) - held;
+    result.parameters = static_cast<int>(K) * size + (start.background ? 3 : 0) - held;
 
     // Standard errors: the covariance of the weighted fit times its reduced
     // chi-square (so that they hold whether or not the noise model's scale
@@ -278,36 +294,46 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         pairs[b] = {pointers[b], pointers[b]};
     const bool haveCovariance =
         !start.rough && result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
-    const auto errors = [&](const double* p, int n) {
-        std::vector<double> e(static_cast<std::size_t>(n), NAN);
-        std::vector<double> c(static_cast<std::size_t>(n * n));
-        if (haveCovariance && covariance.GetCovarianceBlock(p, p, c.data()))
-            for (std::size_t j = 0; j < e.size(); ++j)
-                e[j] = std::sqrt(std::max(c[j * e.size() + j], 0.0) * variance);
-        return e;
+    // The covariance block of one parameter block, scaled; NAN without one.
+    const auto block = [&](const double* p, int n) {
+        std::vector<double> c(static_cast<std::size_t>(n * n), NAN);
+        if (!(haveCovariance && covariance.GetCovarianceBlock(p, p, c.data())))
+            std::fill(c.begin(), c.end(), NAN);
+        for (double& x : c)
+            x *= variance;
+        return c;
     };
+    const auto sd = [](double v) { return std::sqrt(std::max(v, 0.0)); };
 
     for (std::size_t k = 0; k < K; ++k) {
         const std::vector<double>& p = blocks[k];
-        const std::vector<double> e = errors(p.data(), size);
+        const std::vector<double> c = block(p.data(), size);
+        const auto cov = [&](int i, int j) { return c[static_cast<std::size_t>(i * size + j)]; };
         const TFitPeak& s = start.peaks[k];
-        TFitPeak peak{p[0], p[1], p[2], start.general ? p[3] : 1,
-                      e[0], s.holdTm ? 0 : e[1], s.holdEt ? 0 : e[2], start.general && !s.holdB ? e[3] : 0,
+        const bool byRatio = by[k] == TEnergyBy::Ratio;
+        const double Et = byRatio ? p[2] * kBoltzmannEv * p[1] : p[2];
+        // Et = k u Tm: var Et = k^2 (Tm^2 var u + u^2 var Tm + 2 u Tm cov(u, Tm)).
+        const double EtError =
+            byRatio ? kBoltzmannEv * sd(p[1] * p[1] * cov(2, 2) + p[2] * p[2] * cov(1, 1) + 2 * p[2] * p[1] * cov(1, 2))
+                    : 0;
+        TFitPeak peak{p[0], p[1], Et, start.general ? p[3] : 1,
+                      sd(cov(0, 0)), s.holdTm ? 0 : sd(cov(1, 1)), EtError, start.general && !s.holdB ? sd(cov(3, 3)) : 0,
                       s.holdTm, s.holdEt, s.holdB};
+        const bool widthAtBound = byRatio && (Near(p[2], kMinRatio, 1) || Near(p[2], kMaxRatio, 1));
         result.atBound = result.atBound || (!s.holdTm && (Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range))) ||
-                         (!s.holdEt && (Near(peak.Et, kMinEnergy, 1) || Near(peak.Et, kMaxEnergy, 1))) ||
-                         Near(peak.Im, 10 * largest, largest);
+                         widthAtBound || Near(peak.Im, 10 * largest, largest);
         result.peaks.push_back(peak);
     }
     if (start.background) {
-        const std::vector<double> e = errors(blocks[K].data(), 2);
+        const std::vector<double> c = block(blocks[K].data(), 3);
         result.backgroundA = blocks[K][0];
         result.backgroundTheta = blocks[K][1];
-        result.backgroundAError = e[0];
-        result.backgroundThetaError = e[1];
-        // An empty background, or one that bends at a bound, is not there.
-        result.backgroundAtBound = result.backgroundA < 1e-4 * largest || Near(blocks[K][1], 1, 1) ||
-                                   Near(blocks[K][1], thetaHigh, range);
+        result.backgroundOffset = blocks[K][2];
+        result.backgroundAError = sd(c[0]);
+        result.backgroundThetaError = sd(c[4]);
+        result.backgroundOffsetError = sd(c[8]);
+        // An empty background is not there.
+        result.backgroundAtBound = result.backgroundA < 1e-4 * largest && result.backgroundOffset < 1e-4 * largest;
         result.atBound = result.atBound || result.backgroundAtBound;
     }
     Statistics(curve, noise, result);
@@ -328,7 +354,7 @@ std::vector<double> PeakValues(const TFitResult& fit, std::size_t peak, double T
     const double parameters[4] = {p.Im, p.Tm, p.Et, p.b};
     std::vector<double> values(T.size(), 0.0);
     TEscapeCache cache;
-    if (!AddPeak(parameters, fit.general, To, T, cache, values.data()))
+    if (!AddPeak(parameters, fit.general, TEnergyBy::Energy, To, T, cache, values.data()))
         std::fill(values.begin(), values.end(), NAN);
     return values;
 }
@@ -338,6 +364,6 @@ std::vector<double> BackgroundValues(const TFitResult& fit, double Tlast, const 
     std::vector<double> values(T.size(), 0.0);
     for (std::size_t i = 0; i < T.size(); ++i)
         if (fit.background)
-            values[i] = fit.backgroundA * std::exp((T[i] - Tlast) / fit.backgroundTheta);
+            values[i] = fit.backgroundOffset + fit.backgroundA * std::exp((T[i] - Tlast) / fit.backgroundTheta);
     return values;
 }

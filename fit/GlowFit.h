@@ -29,8 +29,9 @@ struct TFitStart {
     std::vector<TFitPeak> peaks; // Im, Tm, Et (and b) to start from
     bool general = false;        // b fitted in [1, 2]
     bool background = false;     // the exponential background
-    // The background's start; NAN: half the last reading over a tenth of the range.
-    double backgroundA = NAN, backgroundTheta = NAN;
+    // The background's start; NAN: half the last reading over a tenth of the
+    // range, and an offset of the lowest smoothed reading.
+    double backgroundA = NAN, backgroundTheta = NAN, backgroundOffset = NAN;
     // A quick exploratory fit: loose tolerances and few iterations, for
     // comparing many starts; the chosen one is then fitted in full.
     bool rough = false;
@@ -43,9 +44,12 @@ struct TFitResult {
     std::vector<TFitPeak> peaks;
     bool general = false;
     bool background = false;
-    double backgroundA = 0;     // at the last temperature, the curve's unit
-    double backgroundTheta = 0; // K
-    double backgroundAError = 0, backgroundThetaError = 0;
+    // The background c + A exp((T - Tlast) / theta): the detector's dark
+    // signal c and the rising black-body glow, A at the last temperature.
+    double backgroundA = 0;      // the curve's unit
+    double backgroundTheta = 0;  // K
+    double backgroundOffset = 0; // c, the curve's unit
+    double backgroundAError = 0, backgroundThetaError = 0, backgroundOffsetError = 0;
 
     TFitStatus status = TFitStatus::Failed;
     int iterations = 0;
@@ -64,11 +68,18 @@ struct TFitResult {
     std::vector<double> fit;        // the model at every measured temperature
 };
 
-// Bounds: Tm within the measured range widened by a tenth on each side, Et in
-// [kMinEnergy, kMaxEnergy] eV, Im in [0, 10 x the largest reading], b in
-// [1, 2], theta in [1 K, 100 x the range].
+// Bounds: Tm within the measured range widened by a tenth on each side; Im
+// in [0, 10 x the largest reading]; b in [1, 2]; E/kTm in [kMinRatio,
+// kMaxRatio] (a held Et in [kMinEnergy, kMaxEnergy] eV instead); theta in
+// [1 K, 100 x the range]; the background's A and c in [0, 10 x the largest
+// reading].
 inline constexpr double kMinEnergy = 0.05; // eV
 inline constexpr double kMaxEnergy = 5;    // eV
+// E/kTm: at 5 a first-order peak is as wide as its own temperature (half a
+// glow curve; frequency factors of a few Hz), at 150 a few kelvin at most
+// (frequency factors beyond 1e60 Hz): every trap level lies well inside.
+inline constexpr double kMinRatio = 5;
+inline constexpr double kMaxRatio = 150;
 
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start);
 // The same with the curve's own noise model.

@@ -8,8 +8,9 @@
 #include "TscSweep.h"
 
 // The glow-curve model the fit adjusts: a sum of peaks in their peak form
-// (Im, Tm, Et, b) and an optional exponential background
-//   bg(T) = A exp((T - Tlast) / theta).
+// (Im, Tm, Et, b) and an optional background of the detector's dark signal
+// and the sample's rising black-body glow
+//   bg(T) = c + A exp((T - Tlast) / theta).
 // A peak's shape follows the trap-level currents (see TrapLevels.h) with the
 // escape integral from To, the first measured temperature:
 //   first order:   I = Im exp(-a/T + a/Tm - r (F(T) - F(Tm))),  r = (a/Tm^2) exp(a/Tm)
@@ -103,16 +104,23 @@ struct TEscapeCache {
     }
 };
 
+// How a peak's third parameter gives a = Et q / k: from the energy itself,
+// or from the ratio u = Et / (k Tm) as a = u Tm.  The ratio fixes the peak's
+// relative width (its half-width is about Tm / u), so bounds on it keep a
+// component as narrow or as wide as a trap level can make it.
+enum class TEnergyBy { Energy, Ratio };
+
 // The peak's value at every measured temperature, added to `sum`.  False
 // where the parameters have no such peak (no positive r).
 template <class J>
-bool AddPeak(const J* p, bool general, double To, const std::vector<double>& T, TEscapeCache& cache, J* sum)
+bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+             J* sum)
 {
     using std::exp;
     using std::log;
     const J& Im = p[0];
     const J& Tm = p[1];
-    const J a = p[2] * kEnergyToKelvin;
+    const J a = by == TEnergyBy::Ratio ? p[2] * p[1] : p[2] * kEnergyToKelvin;
     cache.Update(ValueOf(a), To, T);
     const TExactEscapeIntegral integral(ValueOf(a), To);
     const J Fm = EscapeAtParameter(integral, a, Tm);
@@ -139,10 +147,3 @@ bool AddPeak(const J* p, bool general, double To, const std::vector<double>& T, 
     return true;
 }
 
-template <class J> void AddBackground(const J* p, const std::vector<double>& T, J* sum)
-{
-    using std::exp;
-    const double last = T.back();
-    for (std::size_t i = 0; i < T.size(); ++i)
-        sum[i] += p[0] * exp((T[i] - last) / p[1]);
-}

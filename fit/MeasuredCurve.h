@@ -10,18 +10,18 @@
 // A measured glow curve: rising temperatures (K) and the current or
 // intensity at each, in the file's own unit.
 struct TMeasuredCurve {
-    std::vector<double> T;
-    std::vector<double> I;
+    std::vector<double> T{};
+    std::vector<double> I{};
     // How many readings each point stands for: readings at one temperature
     // are merged into one point with their mean signal, whose variance is
     // then that of one reading over this count.  Empty: one reading each.
-    std::vector<int> readings;
+    std::vector<int> readings{};
     // Every reading was a whole number >= 0 (photon or pulse counts): the
     // fit weights them by Poisson statistics.
     bool wholeCounts = false;
     // What the reader did to the file's points (reordered, merged, a hold
     // left out), one sentence each, for the user.
-    std::vector<std::string> notes;
+    std::vector<std::string> notes{};
 };
 
 struct TReadOptions {

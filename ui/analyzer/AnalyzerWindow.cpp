@@ -245,7 +245,8 @@ void TAnalyzerWindow::ShowResult()
             .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
     if (fit.background)
         quality +=
-            tr("\nバックグラウンド A %1, θ %2 K").arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4));
+            tr("\nバックグラウンド A %1, θ %2 K, c %3")
+                .arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4), Number(fit.backgroundOffset, 4));
     for (const std::string& note : result_->notes)
         quality += tr("\n注意: %1").arg(QString::fromStdString(note));
     for (const auto& [peak, why] : result_->warnings)
