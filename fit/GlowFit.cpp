@@ -92,7 +92,7 @@ public:
         if (background_) {
             const double A = p[peaks_][0], theta = p[peaks_][1], c = p[peaks_][2];
             for (std::size_t i = 0; i < N; ++i) {
-                const double d = T[i] - T.back();
+                const double d = (T[i] - T.back()) * T.back() / T[i];
                 const double e = std::exp(d / theta);
                 residuals[i] += c + A * e;
                 if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
@@ -364,6 +364,7 @@ std::vector<double> BackgroundValues(const TFitResult& fit, double Tlast, const 
     std::vector<double> values(T.size(), 0.0);
     for (std::size_t i = 0; i < T.size(); ++i)
         if (fit.background)
-            values[i] = fit.backgroundOffset + fit.backgroundA * std::exp((T[i] - Tlast) / fit.backgroundTheta);
+            values[i] = fit.backgroundOffset +
+                        fit.backgroundA * std::exp((T[i] - Tlast) * Tlast / T[i] / fit.backgroundTheta);
     return values;
 }

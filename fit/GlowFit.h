@@ -44,8 +44,9 @@ struct TFitResult {
     std::vector<TFitPeak> peaks;
     bool general = false;
     bool background = false;
-    // The background c + A exp((T - Tlast) / theta): the detector's dark
-    // signal c and the rising black-body glow, A at the last temperature.
+    // The background c + A exp((T - Tlast) / theta x Tlast / T): the
+    // detector's dark signal c and the rising black-body glow (Wien's law),
+    // A at the last temperature, theta its e-folding rise there.
     double backgroundA = 0;      // the curve's unit
     double backgroundTheta = 0;  // K
     double backgroundOffset = 0; // c, the curve's unit

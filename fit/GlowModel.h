@@ -10,7 +10,10 @@
 // The glow-curve model the fit adjusts: a sum of peaks in their peak form
 // (Im, Tm, Et, b) and an optional background of the detector's dark signal
 // and the sample's rising black-body glow
-//   bg(T) = c + A exp((T - Tlast) / theta).
+//   bg(T) = c + A exp((T - Tlast) / theta x Tlast / T),
+// Wien's law exp(-eps / kT) seen through the detector's band (eps the
+// photon energy it favours), written with theta = k Tlast^2 / eps, the
+// glow's e-folding rise at the last temperature.
 // A peak's shape follows the trap-level currents (see TrapLevels.h) with the
 // escape integral from To, the first measured temperature:
 //   first order:   I = Im exp(-a/T + a/Tm - r (F(T) - F(Tm))),  r = (a/Tm^2) exp(a/Tm)

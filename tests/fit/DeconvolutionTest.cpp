@@ -25,7 +25,8 @@ struct TSynthetic {
 
 // Readings every kelvin from 250 K (where heating starts) to 80 K past the
 // last peak, from the trap-level model at 1 K/s, plus an optional
-// exponential background.
+// black-body glow rising by Wien's law, exp(-eps / kT), with e-folding
+// backgroundTheta at the last temperature.
 TSynthetic Make(const std::vector<TTruePeak>& peaks, double backgroundA = 0, double backgroundTheta = 30)
 {
     TSynthetic s;
@@ -36,7 +37,10 @@ TSynthetic Make(const std::vector<TTruePeak>& peaks, double backgroundA = 0, dou
         s.levels.push_back(*LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating));
     TscCurrents(s.levels, heating, s.curve.T, s.curve.I);
     for (std::size_t i = 0; i < s.curve.T.size(); ++i)
-        s.curve.I[i] += backgroundA * std::exp((s.curve.T[i] - s.curve.T.back()) / backgroundTheta);
+    {
+        const double Tlast = s.curve.T.back(), epsOverK = Tlast * Tlast / backgroundTheta;
+        s.curve.I[i] += backgroundA * std::exp(epsOverK / Tlast - epsOverK / s.curve.T[i]);
+    }
     return s;
 }
 
