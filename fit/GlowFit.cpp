@@ -18,14 +18,16 @@ constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 ceres::Solver::Options SolverOptions(bool rough)
 {
     ceres::Solver::Options options;
-    // A few dozen parameters against up to thousands of readings: a dense QR
-    // of the Jacobian is exact and cheapest.
-    options.linear_solver_type = ceres::DENSE_QR;
+    // A few dozen parameters against up to thousands of readings: the normal
+    // equations (Jacobi-scaled and damped by Levenberg-Marquardt) cost a
+    // third of a QR factorisation, which took a third of all the time.
+    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     // A full fit from sound starts converges in 10-40 iterations; 200 leaves
     // room for hard overlaps and marks a fit that wanders as iteration-limit.
-    // A rough fit only ranks starts: 40 iterations and a relative change of
-    // 1e-6 in the cost tell a good basin from a bad one.
-    options.max_num_iterations = rough ? 40 : 200;
+    // A rough fit only ranks starts: 20 iterations and a relative change of
+    // 1e-6 in the cost tell a good basin from a bad one (on measured curves
+    // the same choices as 40, at half the cost).
+    options.max_num_iterations = rough ? 20 : 200;
     // The cost is a sum of squares of order N: a relative change below
     // 1e-12 is rounding, below 1e-6 nothing a comparison of starts needs.
     options.function_tolerance = rough ? 1e-6 : 1e-12;
