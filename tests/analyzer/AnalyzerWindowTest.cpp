@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 
@@ -27,14 +29,18 @@ namespace {
 // Three overlapping first-order levels, 1 K apart from 250 K, heated at 1 K/s.
 const double kTrueTm[] = {330, 356, 384};
 
-QString WriteThreePeaks(const QTemporaryDir& folder)
+// First-order peaks, each given as Im, Tm (K) and E/kTm, heated at 1 K/s
+// from 250 K and read every kelvin to 460 K.
+struct TPeakShape {
+    double Im, Tm, ratio;
+};
+
+QString WriteCurve(const QTemporaryDir& folder, const QString& name, const std::vector<TPeakShape>& peaks)
 {
     const THeating heating{250, 1, 1};
     std::vector<TTrapLevel> levels;
-    const double ratios[] = {27, 29, 31};
-    for (int k = 0; k < 3; ++k)
-        levels.push_back(
-            *LevelFromPeak({1.0 - 0.2 * k, kTrueTm[k], ratios[k] * 8.617333262e-5 * kTrueTm[k], 1}, heating));
+    for (const TPeakShape& p : peaks)
+        levels.push_back(*LevelFromPeak({p.Im, p.Tm, p.ratio * 8.617333262e-5 * p.Tm, 1}, heating));
     std::vector<double> T, I;
     for (double t = 250; t <= 460; t += 1)
         T.push_back(t);
@@ -42,11 +48,23 @@ QString WriteThreePeaks(const QTemporaryDir& folder)
     QString text = "T,I\n";
     for (std::size_t i = 0; i < T.size(); ++i)
         text += QString::number(T[i], 'g', 17) + ',' + QString::number(I[i], 'g', 17) + '\n';
-    const QString path = folder.filePath("three.csv");
+    const QString path = folder.filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text.toUtf8());
     return path;
+}
+
+QString WriteThreePeaks(const QTemporaryDir& folder)
+{
+    return WriteCurve(folder, "three.csv", {{1.0, kTrueTm[0], 27}, {0.8, kTrueTm[1], 29}, {0.6, kTrueTm[2], 31}});
+}
+
+// Two peaks well apart, for corrections by hand.
+const double kTwoTm[] = {330, 390};
+QString WriteTwoPeaks(const QTemporaryDir& folder)
+{
+    return WriteCurve(folder, "two.csv", {{1.0, kTwoTm[0], 28}, {0.7, kTwoTm[1], 30}});
 }
 
 // Waits until the window has no fit running (or 60 s have passed).
@@ -204,6 +222,230 @@ TEST_F(AnalyzerTest, HoverFindsTheComponentUnderTheMouse)
     EXPECT_EQ(ComponentAt(area, window->Curve(), fit, {}, top), 1);
     EXPECT_EQ(ComponentName(fit, 1).left(6), QStringLiteral("peak 2"));
     EXPECT_EQ(ComponentAt(area, window->Curve(), fit, {}, QPointF(layout.main.left + 5, layout.main.top + 5)), -1);
+}
+
+// The chart's pixel at temperature T (K) and value I in the main panel, not
+// zoomed.
+QPoint ChartPixel(const TAnalyzerWindow& window, double T, double I)
+{
+    const TFitPictureLayout layout =
+        FitPictureLayout(window.Chart->rect(), window.Curve(), window.Result() ? &window.Result()->fit : nullptr);
+    const TAxisRange x{layout.automatic.xmin, layout.automatic.xmax, false};
+    const TAxisRange y{layout.automatic.ymin, layout.automatic.ymax, false};
+    return QPointF(x.Map(T, layout.main.left, layout.main.right), y.Map(I, layout.main.bottom, layout.main.top))
+        .toPoint();
+}
+
+// An action of the popup menu open now, by its name; null without one.
+QAction* MenuAction(const QString& name)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr)
+        return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// Clicks an item of the open popup menu, as a hand would.
+bool Choose(QAction* action)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || action == nullptr)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    return true;
+}
+
+void ExpectSameSolution(const TDeconvolution& a, const TDeconvolution& b)
+{
+    ASSERT_EQ(a.fit.peaks.size(), b.fit.peaks.size());
+    for (std::size_t k = 0; k < a.fit.peaks.size(); ++k) {
+        const TFitPeak &p = a.fit.peaks[k], &q = b.fit.peaks[k];
+        EXPECT_EQ(p.Im, q.Im) << k;
+        EXPECT_EQ(p.Tm, q.Tm) << k;
+        EXPECT_EQ(p.Et, q.Et) << k;
+        EXPECT_EQ(p.b, q.b) << k;
+        EXPECT_EQ(p.holdEt, q.holdEt) << k;
+    }
+    EXPECT_EQ(a.fit.fom, b.fit.fom);
+    EXPECT_EQ(a.fit.chi2, b.fit.chi2);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Corrections by hand on a curve of two peaks at 330 K and 390 K, without a
+// background (so that the automatic fit does not take a peak for one).
+class HandCorrectionTest : public AnalyzerTest {
+protected:
+    void Open(int peaks)
+    {
+        window->Background->setCurrentIndex(0);
+        window->Peaks->setCurrentIndex(peaks);
+        ASSERT_TRUE(window->OpenFile(WriteTwoPeaks(folder)));
+        ASSERT_TRUE(WaitForFit(*window));
+        ASSERT_EQ(window->Result()->fit.peaks.size(), static_cast<std::size_t>(peaks));
+    }
+    // A left click in the middle height of the main panel at T.
+    void ClickAt(double T)
+    {
+        const TFitPictureLayout layout = FitPictureLayout(window->Chart->rect(), window->Curve(), nullptr);
+        QPoint at = ChartPixel(*window, T, 0);
+        at.setY(static_cast<int>((layout.main.top + layout.main.bottom) / 2));
+        QTest::mouseClick(window->Chart, Qt::LeftButton, {}, at);
+    }
+    // A right click on the top of a component's curve.
+    void RightClickComponent(std::size_t k)
+    {
+        const TFitPeak& p = window->Result()->fit.peaks.at(k);
+        QTest::mouseClick(window->Chart, Qt::RightButton, {}, ChartPixel(*window, p.Tm, p.Im));
+    }
+    // The context menu of a row of the table.
+    void RightClickRow(int row)
+    {
+        const QPoint at = window->Table->visualItemRect(window->Table->item(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->Table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(window->Table->viewport(), &event);
+    }
+    QAction* Undo() const { return window->findChild<QAction*>("UndoAction"); }
+    QAction* Redo() const { return window->findChild<QAction*>("RedoAction"); }
+};
+
+// Fitted with one peak, a click at the second one's maximum adds it: both
+// found where they are, and the figure of merit falls.  A drag adds nothing.
+TEST_F(HandCorrectionTest, AClickAddsAPeakWhereItIsAndADragDoesNot)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    const double before = window->Result()->fit.fom;
+
+    const QPoint from = ChartPixel(*window, kTwoTm[1], 0.5);
+    QTest::mousePress(window->Chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window->Chart, from - QPoint(40, 40));
+    QTest::mouseRelease(window->Chart, Qt::LeftButton, {}, from - QPoint(40, 40));
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(Undo()->isEnabled());
+
+    ClickAt(kTwoTm[1]);
+    ASSERT_TRUE(WaitForFit(*window));
+    const TFitResult& fit = window->Result()->fit;
+    ASSERT_EQ(fit.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_NEAR(fit.peaks[k].Tm, kTwoTm[k], 1) << k;
+    EXPECT_LT(fit.fom, before / 10);
+    EXPECT_EQ(window->Table->rowCount(), 2);
+    EXPECT_TRUE(Undo()->isEnabled());
+    EXPECT_TRUE(window->Quality->text().contains(QStringLiteral("手で修正")));
+}
+
+// The component's menu removes it; undo brings the solution back as it was,
+// at once and without a refit, and redo takes it away again.
+TEST_F(HandCorrectionTest, RemovingAPeakAndUndoingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    const TDeconvolution two = *window->Result();
+
+    RightClickComponent(1);
+    ASSERT_TRUE(Choose(MenuAction("RemovePeakAction")));
+    ASSERT_TRUE(WaitForFit(*window));
+    ASSERT_EQ(window->Result()->fit.peaks.size(), 1u);
+    EXPECT_EQ(window->Table->rowCount(), 1);
+    const TDeconvolution one = *window->Result();
+
+    // The last peak cannot be removed.
+    RightClickComponent(0);
+    ASSERT_NE(MenuAction("RemovePeakAction"), nullptr);
+    EXPECT_FALSE(MenuAction("RemovePeakAction")->isEnabled());
+    QApplication::activePopupWidget()->close();
+
+    ASSERT_TRUE(Undo()->isEnabled());
+    EXPECT_FALSE(Redo()->isEnabled());
+    Undo()->trigger();
+    EXPECT_FALSE(window->Busy());
+    ExpectSameSolution(*window->Result(), two);
+    EXPECT_EQ(window->Table->rowCount(), 2);
+    EXPECT_FALSE(Undo()->isEnabled());
+    ASSERT_TRUE(Redo()->isEnabled());
+    Redo()->trigger();
+    EXPECT_FALSE(window->Busy());
+    ExpectSameSolution(*window->Result(), one);
+    EXPECT_EQ(window->Table->rowCount(), 1);
+
+    // Where no component is, the menu saves the picture.
+    QTest::mouseClick(window->Chart, Qt::RightButton, {}, ChartPixel(*window, kTwoTm[1] + 40, 0.9));
+    EXPECT_EQ(MenuAction("RemovePeakAction"), nullptr);
+    EXPECT_NE(MenuAction("SavePictureAction"), nullptr);
+    QApplication::activePopupWidget()->close();
+}
+
+// Et held from the table's menu stays exactly where it was, and the table,
+// the report and the components file say so; the same item frees it.
+TEST_F(HandCorrectionTest, HoldingEtKeepsItAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    const double Et = window->Result()->fit.peaks[1].Et;
+
+    RightClickRow(1);
+    QAction* hold = MenuAction("HoldEtAction");
+    ASSERT_NE(hold, nullptr);
+    EXPECT_FALSE(hold->isChecked());
+    EXPECT_NE(MenuAction("CopyTableAction"), nullptr);
+    ASSERT_TRUE(Choose(hold));
+    ASSERT_TRUE(WaitForFit(*window));
+    const TFitPeak& held = window->Result()->fit.peaks[1];
+    EXPECT_TRUE(held.holdEt);
+    EXPECT_EQ(held.Et, Et);
+    EXPECT_EQ(held.EtError, 0);
+    EXPECT_TRUE(window->Table->item(1, 2)->text().contains(QStringLiteral("(固定)")));
+    EXPECT_FALSE(window->Table->item(0, 2)->text().contains(QStringLiteral("(固定)")));
+    EXPECT_FALSE(window->Table->item(1, 0)->text().contains(QStringLiteral("(固定)")));
+
+    EXPECT_EQ(window->SaveReport(folder.filePath("r.txt")), QString());
+    const QByteArray report = ReadAll(folder.filePath("r.txt"));
+    EXPECT_TRUE(report.contains("\npeak2.held Et -\n"));
+    EXPECT_FALSE(report.contains("peak1.held"));
+    EXPECT_TRUE(report.contains("solution corrected by hand (1 edits)\n"));
+    EXPECT_EQ(window->SaveComponents(folder.filePath("c.csv")), QString());
+    EXPECT_TRUE(ReadAll(folder.filePath("c.csv")).startsWith("# peak2.held Et\nT,measured,fit,peak1,peak2,"));
+
+    RightClickRow(1);
+    hold = MenuAction("HoldEtAction");
+    ASSERT_NE(hold, nullptr);
+    EXPECT_TRUE(hold->isChecked());
+    ASSERT_TRUE(Choose(hold));
+    ASSERT_TRUE(WaitForFit(*window));
+    EXPECT_FALSE(window->Result()->fit.peaks[1].holdEt);
+    EXPECT_FALSE(window->Table->item(1, 2)->text().contains(QStringLiteral("(固定)")));
+}
+
+// A new file or a changed setting starts over from an automatic fit, and
+// the corrections' undo list is emptied at once.
+TEST_F(HandCorrectionTest, ANewFitEmptiesTheUndoList)
+{
+    const std::pair<const char*, std::function<void(TAnalyzerWindow&, const QString&)>> cases[] = {
+        {"a file opened", [](TAnalyzerWindow& w, const QString& path) { w.OpenFile(path); }},
+        {"the kinetics changed", [](TAnalyzerWindow& w, const QString&) { w.Kinetics->setCurrentIndex(1); }},
+    };
+    for (const auto& [what, change] : cases) {
+        window = std::make_unique<TAnalyzerWindow>();
+        window->show();
+        ASSERT_NO_FATAL_FAILURE(Open(1));
+        ClickAt(kTwoTm[1]);
+        ASSERT_TRUE(WaitForFit(*window));
+        ASSERT_TRUE(Undo()->isEnabled()) << what;
+        change(*window, WriteTwoPeaks(folder));
+        EXPECT_FALSE(Undo()->isEnabled()) << what;
+        ASSERT_TRUE(WaitForFit(*window));
+        EXPECT_FALSE(Undo()->isEnabled()) << what;
+        EXPECT_FALSE(Redo()->isEnabled()) << what;
+        EXPECT_EQ(window->SaveReport(folder.filePath("r.txt")), QString());
+        EXPECT_TRUE(ReadAll(folder.filePath("r.txt")).contains("solution automatic fit\n")) << what;
+    }
 }
 
 TEST(AnalyzerProgram, VersionWithoutADisplay)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -35,6 +36,19 @@ constexpr int kRecentFiles = 8;
 QString Number(double value, int digits = 6)
 {
     return std::isfinite(value) ? QString::number(value, 'g', digits) : QStringLiteral("—");
+}
+
+// The values of a peak held fixed, as the report names them ("Tm,Et").
+QString HeldNames(const TFitPeak& p, bool general)
+{
+    QStringList names;
+    if (p.holdTm)
+        names << QStringLiteral("Tm");
+    if (p.holdEt)
+        names << QStringLiteral("Et");
+    if (p.holdB && general)
+        names << QStringLiteral("b");
+    return names.join(',');
 }
 
 QString WriteWhole(const QString& path, const QByteArray& bytes)
@@ -69,7 +83,7 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std
     Table->setColumnCount(7);
     Table->setHorizontalHeaderLabels({"Tm (K)", "Im", "Et (eV)", tr("± Et (eV)"), "Vt (Hz)", "b", tr("電荷 (I·s)")});
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    Table->addAction(ui_->CopyTableAction);
+    peakMenu_ = new QMenu(this);
 
     connect(Peaks, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
     connect(Kinetics, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
@@ -93,6 +107,18 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std
         }
     });
     connect(&watcher_, &QFutureWatcher<TAnalysis>::finished, this, &TAnalyzerWindow::FitDone);
+    connect(Chart, &TFitChart::Clicked, this, &TAnalyzerWindow::AddPeakAt);
+    connect(Chart, &TFitChart::ContextMenuRequested, this,
+            [this](const QPoint& at, int component) { ShowPeakMenu(component, at, ui_->SavePictureAction); });
+    connect(Table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ShowPeakMenu(Table->rowAt(at.y()), Table->viewport()->mapToGlobal(at), ui_->CopyTableAction);
+    });
+    connect(ui_->RemovePeakAction, &QAction::triggered, this, [this] { EditPeak(menuPeak_, TPeakEdit::Remove); });
+    connect(ui_->HoldTmAction, &QAction::triggered, this, [this] { EditPeak(menuPeak_, TPeakEdit::HoldTm); });
+    connect(ui_->HoldEtAction, &QAction::triggered, this, [this] { EditPeak(menuPeak_, TPeakEdit::HoldEt); });
+    connect(ui_->HoldBAction, &QAction::triggered, this, [this] { EditPeak(menuPeak_, TPeakEdit::HoldB); });
+    connect(ui_->UndoAction, &QAction::triggered, this, [this] { StepHistory(true); });
+    connect(ui_->RedoAction, &QAction::triggered, this, [this] { StepHistory(false); });
     connect(ui_->OpenAction, &QAction::triggered, this, &TAnalyzerWindow::OpenWithDialog);
     connect(ui_->SaveComponentsAction, &QAction::triggered, this, [this] { SaveWithDialog(0); });
     connect(ui_->SavePictureAction, &QAction::triggered, this, [this] { SaveWithDialog(1); });
@@ -164,6 +190,10 @@ double TAnalyzerWindow::Rate() const
 
 void TAnalyzerWindow::Refit()
 {
+    // A new file or setting starts over from an automatic fit: corrections by
+    // hand were made to the old solution, so their undo list is emptied.
+    history_.Clear();
+    UpdateEditActions();
     if (curve_.T.empty())
         return;
     if (watcher_.isRunning()) {
@@ -176,6 +206,7 @@ void TAnalyzerWindow::Refit()
 void TAnalyzerWindow::StartFit()
 {
     waiting_ = false;
+    correcting_ = false;
     statusBar()->showMessage(tr("フィット中…"));
     Chart->setCursor(Qt::BusyCursor);
     const TMeasuredCurve curve = curve_;
@@ -189,6 +220,94 @@ void TAnalyzerWindow::StartFit()
         }
         return analysis;
     }));
+    UpdateEditActions();
+}
+
+void TAnalyzerWindow::StartCorrection(const TFitStart& start)
+{
+    correcting_ = true;
+    statusBar()->showMessage(tr("再フィット中…"));
+    Chart->setCursor(Qt::BusyCursor);
+    const TMeasuredCurve curve = curve_;
+    watcher_.setFuture(QtConcurrent::run([curve, start] {
+        TAnalysis analysis;
+        try {
+            analysis.result = ::Refit(curve, start);
+        } catch (const ECurveError& e) {
+            analysis.failure = QString::fromUtf8(e.what());
+        }
+        return analysis;
+    }));
+    UpdateEditActions();
+}
+
+void TAnalyzerWindow::AddPeakAt(double Tm)
+{
+    if (!result_ || Busy())
+        return;
+    StartCorrection(AddedPeakStart(curve_, result_->fit, Tm));
+}
+
+void TAnalyzerWindow::EditPeak(int peak, TPeakEdit edit)
+{
+    if (!result_ || Busy() || peak < 0 || peak >= static_cast<int>(result_->fit.peaks.size()))
+        return;
+    const TFitResult& fit = result_->fit;
+    const auto k = static_cast<std::size_t>(peak);
+    switch (edit) {
+    case TPeakEdit::Remove:
+        if (fit.peaks.size() > 1) // a curve keeps at least one peak
+            StartCorrection(RemovedPeakStart(fit, k));
+        break;
+    case TPeakEdit::HoldTm:
+        StartCorrection(ToggledHoldStart(fit, k, THeld::Tm));
+        break;
+    case TPeakEdit::HoldEt:
+        StartCorrection(ToggledHoldStart(fit, k, THeld::Et));
+        break;
+    case TPeakEdit::HoldB:
+        if (fit.general) // in first order b is 1 and never fitted
+            StartCorrection(ToggledHoldStart(fit, k, THeld::b));
+        break;
+    }
+}
+
+void TAnalyzerWindow::ShowPeakMenu(int peak, const QPoint& globalPosition, QAction* last)
+{
+    peakMenu_->clear();
+    if (result_ && peak >= 0 && peak < static_cast<int>(result_->fit.peaks.size())) {
+        const TFitResult& fit = result_->fit;
+        const TFitPeak& p = fit.peaks[static_cast<std::size_t>(peak)];
+        menuPeak_ = peak;
+        peakMenu_->addSection(tr("ピーク %1 (%2 K)").arg(peak + 1).arg(Number(p.Tm, 4)));
+        const bool idle = !Busy();
+        ui_->RemovePeakAction->setEnabled(idle && fit.peaks.size() > 1);
+        ui_->HoldTmAction->setEnabled(idle);
+        ui_->HoldEtAction->setEnabled(idle);
+        ui_->HoldBAction->setEnabled(idle && fit.general);
+        ui_->HoldTmAction->setChecked(p.holdTm);
+        ui_->HoldEtAction->setChecked(p.holdEt);
+        ui_->HoldBAction->setChecked(p.holdB && fit.general);
+        peakMenu_->addActions({ui_->RemovePeakAction, ui_->HoldTmAction, ui_->HoldEtAction, ui_->HoldBAction});
+        peakMenu_->addSeparator();
+    }
+    peakMenu_->addAction(last);
+    peakMenu_->popup(globalPosition);
+}
+
+void TAnalyzerWindow::StepHistory(bool back)
+{
+    if (Busy() || !(back ? history_.CanUndo() : history_.CanRedo()))
+        return;
+    result_ = back ? history_.Undo() : history_.Redo();
+    ShowResult();
+    UpdateEditActions();
+}
+
+void TAnalyzerWindow::UpdateEditActions()
+{
+    ui_->UndoAction->setEnabled(!Busy() && history_.CanUndo());
+    ui_->RedoAction->setEnabled(!Busy() && history_.CanRedo());
 }
 
 void TAnalyzerWindow::FitDone()
@@ -201,10 +320,19 @@ void TAnalyzerWindow::FitDone()
     Chart->unsetCursor();
     if (analysis.result) {
         result_ = analysis.result;
+        // A correction follows the solution it started from; an automatic
+        // fit starts the list again.
+        if (correcting_)
+            history_.Push(*result_);
+        else
+            history_.Reset(*result_);
         statusBar()->showMessage(tr("%1 ピーク").arg(result_->fit.peaks.size()), 5000);
     } else {
+        // A failed correction leaves the solution it started from on screen.
         statusBar()->showMessage(tr("フィットできません: %1").arg(analysis.failure));
     }
+    correcting_ = false;
+    UpdateEditActions();
     ShowResult();
     emit FitFinished();
 }
@@ -227,6 +355,7 @@ void TAnalyzerWindow::ShowResult()
         const TFitPeak& p = fit.peaks[k];
         const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
         const double charge = PeakCharge(p, heating);
+        const bool held[] = {p.holdTm, false, p.holdEt, false, false, p.holdB && fit.general, false};
         const QString cells[] = {Number(p.Tm, 6),
                                  Number(p.Im, 5),
                                  Number(p.Et, 5),
@@ -235,7 +364,10 @@ void TAnalyzerWindow::ShowResult()
                                  fit.general ? Number(p.b, 4) : QStringLiteral("1"),
                                  Number(charge, 5)};
         for (int c = 0; c < 7; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
+            // A held value says so in words, read aloud and copied with it.
+            auto* item = new QTableWidgetItem(held[c] ? tr("%1 (固定)").arg(cells[c]) : cells[c]);
+            if (held[c])
+                item->setToolTip(tr("固定した値: フィットはこの値を変えません"));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             Table->setItem(static_cast<int>(k), c, item);
         }
@@ -247,6 +379,8 @@ void TAnalyzerWindow::ShowResult()
         quality +=
             tr("\nバックグラウンド A %1, θ %2 K, c %3")
                 .arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4), Number(fit.backgroundOffset, 4));
+    if (history_.Corrections() > 0)
+        quality += tr("\n手で修正した解 (%1 回)").arg(history_.Corrections());
     for (const std::string& note : result_->notes)
         quality += tr("\n注意: %1").arg(QString::fromStdString(note));
     for (const auto& [peak, why] : result_->warnings)
@@ -276,7 +410,15 @@ QString TAnalyzerWindow::SaveComponents(const QString& path) const
 {
     if (!result_)
         return tr("まだ結果がありません");
-    return WriteWhole(path, QByteArray::fromStdString(ComponentsCsv(curve_, result_->fit)));
+    // Held values in '#' comment lines above the header, named as in the
+    // report; readers of the curve format skip them.
+    QByteArray held;
+    for (std::size_t k = 0; k < result_->fit.peaks.size(); ++k) {
+        const QString names = HeldNames(result_->fit.peaks[k], result_->fit.general);
+        if (!names.isEmpty())
+            held += QStringLiteral("# peak%1.held %2\n").arg(k + 1).arg(names).toUtf8();
+    }
+    return WriteWhole(path, held + QByteArray::fromStdString(ComponentsCsv(curve_, result_->fit)));
 }
 
 QString TAnalyzerWindow::SavePicture(const QString& path) const
@@ -310,11 +452,15 @@ QString TAnalyzerWindow::SaveReport(const QString& path) const
     if (!result_)
         return tr("まだ結果がありません");
     QString report = QStringLiteral("tsc-analyzer %1\nfile %2\n").arg(QString::fromLatin1(kTscVersion), path_);
-    report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n\n")
+    report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n")
                   .arg(Peaks->currentIndex() == 0 ? QStringLiteral("auto") : Peaks->currentText(),
                        Kinetics->currentIndex() == 0 ? QStringLiteral("first") : QStringLiteral("general"),
                        QStringList{"none", "auto", "exponential"}[Background->currentIndex()], Number(Rate(), 6),
                        TemperatureUnit->currentIndex() == 0 ? QStringLiteral("K") : QStringLiteral("°C (read as K)"));
+    if (history_.Corrections() == 0)
+        report += QStringLiteral("solution automatic fit\n\n");
+    else
+        report += QStringLiteral("solution corrected by hand (%1 edits)\n\n").arg(history_.Corrections());
     report += TableText() + '\n';
     for (const std::string& line : FitReportLines(curve_, *result_, Rate()))
         report += QString::fromStdString(line) + '\n';

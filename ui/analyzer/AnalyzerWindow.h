@@ -7,11 +7,14 @@
 #include <optional>
 
 #include "Deconvolution.h"
+#include "HandCorrection.h"
 #include "MeasuredCurve.h"
+#include "SolutionHistory.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTableWidget;
 class TFitChart;
 
@@ -28,7 +31,9 @@ struct TAnalysis {
 // tsc-analyzer's window: a measured glow curve, fitted as soon as it is
 // opened and whenever a setting changes (off the interface thread; the last
 // result stays on screen meanwhile), its components drawn and tabulated, and
-// every result saved.
+// every result saved.  The solution is corrected by hand (a click adds a
+// peak, a component's menu removes it or holds its values), each correction
+// refitted off the interface thread and undone without a refit.
 class TAnalyzerWindow : public QMainWindow {
     Q_OBJECT
 
@@ -52,6 +57,14 @@ public:
     // The table as tab-separated text, with its header.
     QString TableText() const;
 
+    // Corrections by hand, each refitted at once from the solution on screen
+    // (ignored while a fit runs, or without a solution).  What a click on
+    // the chart does: a peak added at Tm (K).
+    void AddPeakAt(double Tm);
+    // What a component's menu does to peak `peak` (numbered as in the table).
+    enum class TPeakEdit { Remove, HoldTm, HoldEt, HoldB };
+    void EditPeak(int peak, TPeakEdit edit);
+
     // The controls, for the bindings and for tests.
     TFitChart* Chart;
     QComboBox* Peaks;
@@ -74,6 +87,10 @@ protected:
 private:
     void Refit();
     void StartFit();
+    void StartCorrection(const TFitStart& start);
+    void ShowPeakMenu(int peak, const QPoint& globalPosition, QAction* last);
+    void StepHistory(bool back);
+    void UpdateEditActions();
     void FitDone();
     void ShowResult();
     void OpenWithDialog();
@@ -89,5 +106,9 @@ private:
     TMeasuredCurve curve_;
     std::optional<TDeconvolution> result_;
     QFutureWatcher<TAnalysis> watcher_;
-    bool waiting_ = false; // settings changed while a fit ran
+    bool waiting_ = false;    // settings changed while a fit ran
+    bool correcting_ = false; // the running fit is a correction by hand
+    TSolutionHistory history_;
+    QMenu* peakMenu_;
+    int menuPeak_ = -1; // the peak the open menu acts on
 };

@@ -4,6 +4,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
+
+#include "ChartScale.h"
+
+namespace {
+
+// How far a press may move and still be a click (pixels); the zoom ignores
+// drags up to TZoomPan::kDragThreshold, so a click never zooms.
+constexpr double kClickSlop = 3;
+// How near a component's curve a right click opens its menu (pixels): a
+// little wider than hovering's reach, for a hand that moved.
+constexpr double kMenuReach = 10;
+
+bool StillAClick(const std::optional<QPointF>& press, QPointF at)
+{
+    return press && std::fabs(at.x() - press->x()) <= kClickSlop && std::fabs(at.y() - press->y()) <= kClickSlop;
+}
+
+} // namespace
 
 TFitChart::TFitChart(QWidget* parent) : QWidget(parent)
 {
@@ -27,12 +46,26 @@ TLimits TFitChart::Shown() const
     return zoom_.Shown(FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).automatic);
 }
 
-void TFitChart::Draw(QPainter& painter, const QRectF& area) const
+TFitView TFitChart::View() const
 {
     TFitView view = view_;
     if (zoom_.Zoomed())
         view.shown = Shown();
-    DrawFitPicture(painter, area, curve_, fit_ ? &*fit_ : nullptr, view);
+    return view;
+}
+
+std::optional<double> TFitChart::TemperatureAt(QPointF point) const
+{
+    const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
+    if (curve_.T.empty() || !plot.Contains(point.x(), point.y()))
+        return std::nullopt;
+    const TLimits shown = Shown();
+    return TAxisRange{shown.xmin, shown.xmax, false}.InverseMap(point.x(), plot.left, plot.right);
+}
+
+void TFitChart::Draw(QPainter& painter, const QRectF& area) const
+{
+    DrawFitPicture(painter, area, curve_, fit_ ? &*fit_ : nullptr, View());
 }
 
 void TFitChart::paintEvent(QPaintEvent*)
@@ -49,21 +82,28 @@ void TFitChart::mousePressEvent(QMouseEvent* event)
 {
     const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
     const QPointF p = event->position();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        leftPress_ = p;
         zoom_.LeftPress(p.x(), p.y(), plot);
-    else if (event->button() == Qt::RightButton)
+    } else if (event->button() == Qt::RightButton) {
+        rightPress_ = p;
         zoom_.RightPress(p.x(), p.y(), plot);
+    }
 }
 
 void TFitChart::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
     if (event->buttons() & Qt::LeftButton) {
+        if (!StillAClick(leftPress_, p))
+            leftPress_.reset();
         zoom_.LeftMove(p.x(), p.y());
         update();
         return;
     }
     if (event->buttons() & Qt::RightButton) {
+        if (!StillAClick(rightPress_, p))
+            rightPress_.reset();
         const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
         if (zoom_.RightMove(p.x(), p.y(), plot, Shown()))
             update();
@@ -71,10 +111,7 @@ void TFitChart::mouseMoveEvent(QMouseEvent* event)
     }
     if (!fit_)
         return;
-    TFitView view = view_;
-    if (zoom_.Zoomed())
-        view.shown = Shown();
-    const int component = ComponentAt(rect(), curve_, *fit_, view, p);
+    const int component = ComponentAt(rect(), curve_, *fit_, View(), p);
     if (component != view_.highlighted) {
         view_.highlighted = component;
         update();
@@ -90,13 +127,23 @@ void TFitChart::mouseReleaseEvent(QMouseEvent* event)
     const QPointF p = event->position();
     if (event->button() == Qt::RightButton) {
         zoom_.RightRelease();
+        const bool click = StillAClick(rightPress_, p);
+        rightPress_.reset();
+        if (click)
+            emit ContextMenuRequested(event->globalPosition().toPoint(),
+                                      fit_ ? ComponentAt(rect(), curve_, *fit_, View(), p, kMenuReach) : -1);
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
+    const bool click = StillAClick(leftPress_, p);
+    leftPress_.reset();
     const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
     zoom_.LeftRelease(p.x(), p.y(), plot, Shown()); // the final limits; no animation here
     update();
+    if (click)
+        if (const std::optional<double> T = TemperatureAt(p))
+            emit Clicked(*T);
 }
 
 void TFitChart::leaveEvent(QEvent*)

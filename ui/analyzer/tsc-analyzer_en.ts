@@ -13,8 +13,8 @@
         <translation>Glow curve and its deconvolution</translation>
     </message>
     <message>
-        <source>測定点、フィット、各成分、バックグラウンド、下段に残差</source>
-        <translation>Measured points, fit, each component, background, and the residual below</translation>
+        <source>測定点、フィット、各成分、バックグラウンド、下段に残差。クリックでピークを追加、成分の右クリックで削除と固定</source>
+        <translation>Measured points, fit, each component, background, and the residual below. Click to add a peak; right-click a component to remove it or hold its values</translation>
     </message>
     <message>
         <source>ピーク数</source>
@@ -140,9 +140,15 @@
     </message>
     <message>
         <source>
-バックグラウンド A %1, θ %2 K</source>
+バックグラウンド A %1, θ %2 K, c %3</source>
         <translation>
-Background A %1, θ %2 K</translation>
+Background A %1, θ %2 K, c %3</translation>
+    </message>
+    <message>
+        <source>
+注意: ピーク %1: %2</source>
+        <translation>
+Note: peak %1: %2</translation>
     </message>
     <message>
         <source>
@@ -179,6 +185,52 @@ Note: %1</translation>
 %2</source>
         <translation>Could not save %1
 %2</translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>やり直し</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>このピークを削除</source>
+        <translation>Remove this peak</translation>
+    </message>
+    <message>
+        <source>Tm を固定</source>
+        <translation>Hold Tm</translation>
+    </message>
+    <message>
+        <source>Et を固定</source>
+        <translation>Hold Et</translation>
+    </message>
+    <message>
+        <source>b を固定</source>
+        <translation>Hold b</translation>
+    </message>
+    <message>
+        <source>再フィット中…</source>
+        <translation>Refitting…</translation>
+    </message>
+    <message>
+        <source>ピーク %1 (%2 K)</source>
+        <translation>Peak %1 (%2 K)</translation>
+    </message>
+    <message>
+        <source>%1 (固定)</source>
+        <translation>%1 (held)</translation>
+    </message>
+    <message>
+        <source>固定した値: フィットはこの値を変えません</source>
+        <translation>Held value: the fit does not change it</translation>
+    </message>
+    <message>
+        <source>
+手で修正した解 (%1 回)</source>
+        <translation>
+Corrected by hand (%1 edits)</translation>
     </message>
 </context>
 </TS>
