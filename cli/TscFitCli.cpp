@@ -255,17 +255,29 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
         std::fprintf(err, "tsc-fit: cannot read %s: %s\n", o.file.c_str(), why.c_str());
         return 2;
     }
-    TMeasuredCurve curve;
-    TDeconvolution result;
-    try {
-        curve = ReadMeasuredCurve(*text, o.read);
-        result = Deconvolve(curve, o.fit);
-    } catch (const ECurveError& e) {
+    // An unusable file is a bad input (2); a usable one that cannot be
+    // fitted is a failed fit (1).
+    const auto report = [&](const ECurveError& e) {
         if (e.Line() > 0)
             std::fprintf(err, "tsc-fit: %s:%d: %s\n", o.file.c_str(), e.Line(), e.what());
         else
             std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), e.what());
+    };
+    TMeasuredCurve curve;
+    try {
+        curve = ReadMeasuredCurve(*text, o.read);
+    } catch (const ECurveError& e) {
+        report(e);
         return 2;
+    }
+    for (const std::string& note : curve.notes)
+        std::fprintf(err, "tsc-fit: %s: note: %s\n", o.file.c_str(), note.c_str());
+    TDeconvolution result;
+    try {
+        result = Deconvolve(curve, o.fit);
+    } catch (const ECurveError& e) {
+        report(e);
+        return 1;
     }
 
     bool ok = true;

@@ -155,7 +155,9 @@ TEST(Deconvolution, PeakCountAndTooFewPoints)
     three.background = TBackgroundChoice::None;
     EXPECT_EQ(Deconvolve(s.curve, three).fit.peaks.size(), 3u);
 
-    TMeasuredCurve tiny{{300, 301, 302}, {1, 2, 1}};
+    TMeasuredCurve tiny;
+    tiny.T = {300, 301, 302};
+    tiny.I = {1, 2, 1};
     EXPECT_THROW(Deconvolve(tiny, {}), ECurveError);
 }
 

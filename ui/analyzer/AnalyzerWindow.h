@@ -81,7 +81,8 @@ private:
     void CopyTable();
     void UpdateRecentFiles(const QString& added);
     TDeconvolutionOptions FitOptions() const;
-    double Rate() const;
+    // A heating rate above 0 K/s in the locale's or C notation, or nothing.
+    static std::optional<double> ReadRate(const QString& text);
 
     std::unique_ptr<Ui::TAnalyzerWindow> ui_;
     QString path_;
@@ -90,4 +91,5 @@ private:
     std::optional<TDeconvolution> result_;
     QFutureWatcher<TAnalysis> watcher_;
     bool waiting_ = false; // settings changed while a fit ran
+    double rate_ = 1;      // the heating rate in use (K/s), as the form first shows it
 };
