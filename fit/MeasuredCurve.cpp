@@ -182,16 +182,20 @@ void TidyRamp(TMeasuredCurve& curve)
     std::size_t mergedReadings = 0, mergedPoints = 0;
     for (std::size_t i = 0; i < T.size();) {
         std::size_t j = i;
-        double sum = 0;
         while (j < T.size() && T[j] == T[i])
-            sum += I[j++];
+            ++j;
         const std::size_t count = j - i;
+        // Each reading divided first: the mean of readings near the largest
+        // double stays finite.
+        double mean = 0;
+        for (std::size_t k = i; k < j; ++k)
+            mean += I[k] / static_cast<double>(count);
         if (count > 1) {
             mergedReadings += count;
             ++mergedPoints;
         }
         mergedT.push_back(T[i]);
-        mergedI.push_back(sum / static_cast<double>(count));
+        mergedI.push_back(mean);
         readings.push_back(static_cast<int>(count));
         i = j;
     }

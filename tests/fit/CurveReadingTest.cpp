@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,7 @@ TEST(ReadMeasuredCurve, TakesTemperaturesAsInstrumentsLogThem)
          {},
          {"3 points reordered by temperature (the temperature falls back by up to 3.5 K"}},
         {"two readings at one temperature", "300,1\n300,2\n", {300}, {1.5}, {2}, {"2 readings at repeated"}},
+        {"readings near the largest double", "300,1e308\n300,1.5e308\n", {300}, {1.25e308}, {2}, {"2 readings"}},
         {"whole degrees",
          "300,1\n300,3\n301,4\n301,6\n301,8\n302,5\n303,2\n",
          {300, 301, 302, 303},
@@ -199,7 +201,7 @@ TEST(ReadMeasuredCurve, TakesTemperaturesAsInstrumentsLogThem)
             ASSERT_EQ(curve.T.size(), c.T.size()) << c.name;
             for (std::size_t i = 0; i < c.T.size(); ++i) {
                 EXPECT_NEAR(curve.T[i], c.T[i], 1e-9) << c.name << " T " << i;
-                EXPECT_NEAR(curve.I[i], c.I[i], 1e-9) << c.name << " I " << i;
+                EXPECT_NEAR(curve.I[i], c.I[i], 1e-9 + 1e-12 * std::fabs(c.I[i])) << c.name << " I " << i;
             }
             EXPECT_EQ(curve.readings, c.readings) << c.name;
             ASSERT_EQ(curve.notes.size(), c.notes.size()) << c.name;
