@@ -117,7 +117,7 @@ std::string Counted(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The readings in file order made one rising curve: a hold at the end of the
+// The readings, in file order, made into one rising curve: a hold at the end of the
 // ramp left out but for its first reading, the points ordered by temperature
 // (stable: equal temperatures keep their order), readings at one temperature
 // merged into one point with their mean signal.  Each step says what it did.
