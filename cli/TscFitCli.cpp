@@ -34,7 +34,9 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "shape (Chen's relations), fits them with Ceres Solver and chooses the\n"
                               "number of peaks by the Bayesian information criterion.\n\n"
                               "FILE: columns separated by commas, semicolons, tabs or spaces; an optional\n"
-                              "header; '#' comments; '-' reads standard input.\n\n"
+                              "header; '#' comments; '-' reads standard input.  Temperatures may jitter\n"
+                              "and repeat (ordered, merged) and end in a hold (left out), each noted on\n"
+                              "standard error; one falling more than 8 K is refused.\n\n"
                               "  --columns T,I    1-based columns of temperature and current (default: the\n"
                               "                   first two numeric columns)\n"
                               "  --celsius        temperatures in degrees Celsius\n"
@@ -277,6 +279,8 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
     }
     if (!file && !o.help && !o.version)
         throw TBad{"no FILE"};
+    if (!o.fit.start.empty() && !ApplyHolds(o.fit.start, o.holds))
+        throw TBad{"--fix names a peak beyond the " + std::to_string(o.fit.start.size()) + " of --start"};
     o.file = file.value_or("");
     return o;
 }
@@ -346,14 +350,25 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
         std::fprintf(err, "tsc-fit: cannot read %s: %s\n", o.file.c_str(), why.c_str());
         return 2;
     }
+    // An unusable file is a bad input (2); a usable one that cannot be
+    // fitted is a failed fit (1).
+    const auto report = [&](const ECurveError& e) {
+        if (e.Line() > 0)
+            std::fprintf(err, "tsc-fit: %s:%d: %s\n", o.file.c_str(), e.Line(), e.what());
+        else
+            std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), e.what());
+    };
     TMeasuredCurve curve;
-    TDeconvolution result;
     try {
         curve = ReadMeasuredCurve(*text, o.read);
-        if (!o.fit.start.empty() && !ApplyHolds(o.fit.start, o.holds)) {
-            std::fprintf(err, "tsc-fit: --fix names a peak beyond the %zu of --start\n", o.fit.start.size());
-            return 2;
-        }
+    } catch (const ECurveError& e) {
+        report(e);
+        return 2;
+    }
+    for (const std::string& note : curve.notes)
+        std::fprintf(err, "tsc-fit: %s: note: %s\n", o.file.c_str(), note.c_str());
+    TDeconvolution result;
+    try {
         result = Deconvolve(curve, o.fit);
         if (o.fit.start.empty() && !o.holds.empty()) {
             // Held values of the peaks found: the found solution refitted with them.
@@ -367,11 +382,8 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
             result = Refit(curve, start);
         }
     } catch (const ECurveError& e) {
-        if (e.Line() > 0)
-            std::fprintf(err, "tsc-fit: %s:%d: %s\n", o.file.c_str(), e.Line(), e.what());
-        else
-            std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), e.what());
-        return 2;
+        report(e);
+        return 1;
     }
 
     bool ok = true;

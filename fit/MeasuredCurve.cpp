@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <numeric>
 
 namespace {
 
@@ -82,6 +84,130 @@ std::optional<double> ParseNumber(std::string_view field, bool decimalComma)
     return value;
 }
 
+// How far one file's temperatures may stray from a steadily rising ramp and
+// still be read as one heating.
+struct TRampTolerances {
+    // Below the highest temperature so far (K).  A heater's controller
+    // overshoots at the start of a ramp by a few kelvin (up to 4 K in the
+    // whole-degree logs of a commercial TL reader) and a thermocouple jitters
+    // by tenths; a cooling or a second heating in the same file falls back
+    // by tens of kelvin.
+    double fallBack = 8;
+    // A hold at the end of the ramp: readings this close to the final
+    // maximum (K), a little more than a thermocouple's jitter.
+    double holdBand = 0.5;
+    // ... more of them than this, so a ramp that merely ends is no hold ...
+    int holdMinReadings = 5;
+    // ... and more than this many times the readings per temperature on the
+    // ramp before, so the flat top of a whole-degree log (several readings
+    // at every degree) is no hold either.
+    double holdOverTypical = 3;
+};
+constexpr TRampTolerances kRamp;
+
+std::string Number(double value, int digits)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}
+
+std::string Counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The readings, in file order, made into one rising curve: a hold at the end of the
+// ramp left out but for its first reading, the points ordered by temperature
+// (stable: equal temperatures keep their order), readings at one temperature
+// merged into one point with their mean signal.  Each step says what it did.
+void TidyRamp(TMeasuredCurve& curve)
+{
+    std::vector<double>& T = curve.T;
+    std::vector<double>& I = curve.I;
+    const std::size_t n = T.size();
+
+    // The hold: the last run of readings within the band of the highest
+    // temperature, long against the readings per temperature before it.
+    const double highest = *std::max_element(T.begin(), T.end());
+    std::size_t holdStart = n;
+    while (holdStart > 0 && T[holdStart - 1] >= highest - kRamp.holdBand)
+        --holdStart;
+    if (holdStart > 0 && holdStart < n) {
+        std::vector<double> before(T.begin(), T.begin() + static_cast<std::ptrdiff_t>(holdStart));
+        std::sort(before.begin(), before.end());
+        const auto distinct = std::unique(before.begin(), before.end()) - before.begin();
+        const double typical = static_cast<double>(holdStart) / static_cast<double>(distinct);
+        const std::size_t run = n - holdStart;
+        if (distinct >= 2 && run > static_cast<std::size_t>(kRamp.holdMinReadings) &&
+            static_cast<double>(run) > kRamp.holdOverTypical * typical) {
+            curve.notes.push_back("a hold at " + Number(T[holdStart], 4) + " K ends the ramp: " +
+                                  Counted(run - 1, "reading", "readings") + " after its first left out of the fit");
+            T.resize(holdStart + 1);
+            I.resize(holdStart + 1);
+        }
+    }
+
+    // Readings below the highest before them: jitter, or the overshoot at
+    // the start of the heating.
+    std::size_t behind = 0;
+    double deepest = 0, top = T.front();
+    for (double t : T) {
+        if (t < top) {
+            ++behind;
+            deepest = std::max(deepest, top - t);
+        }
+        top = std::max(top, t);
+    }
+    if (behind > 0) {
+        std::vector<std::size_t> order(T.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return T[a] < T[b]; });
+        std::vector<double> sortedT, sortedI;
+        for (std::size_t k : order) {
+            sortedT.push_back(T[k]);
+            sortedI.push_back(I[k]);
+        }
+        T = std::move(sortedT);
+        I = std::move(sortedI);
+        curve.notes.push_back(Counted(behind, "point", "points") +
+                              " reordered by temperature (the temperature falls back by up to " + Number(deepest, 3) +
+                              " K below the highest before)");
+    }
+
+    // Readings at one temperature (a whole-degree log): one point each, the
+    // mean of their signals.
+    std::vector<double> mergedT, mergedI;
+    std::vector<int> readings;
+    std::size_t mergedReadings = 0, mergedPoints = 0;
+    for (std::size_t i = 0; i < T.size();) {
+        std::size_t j = i;
+        while (j < T.size() && T[j] == T[i])
+            ++j;
+        const std::size_t count = j - i;
+        // Each reading divided first: the mean of readings near the largest
+        // double stays finite.
+        double mean = 0;
+        for (std::size_t k = i; k < j; ++k)
+            mean += I[k] / static_cast<double>(count);
+        if (count > 1) {
+            mergedReadings += count;
+            ++mergedPoints;
+        }
+        mergedT.push_back(T[i]);
+        mergedI.push_back(mean);
+        readings.push_back(static_cast<int>(count));
+        i = j;
+    }
+    if (mergedPoints > 0) {
+        T = std::move(mergedT);
+        I = std::move(mergedI);
+        curve.readings = std::move(readings);
+        curve.notes.push_back(Counted(mergedReadings, "reading", "readings") +
+                              " at repeated temperatures merged into " + Counted(mergedPoints, "point", "points"));
+    }
+}
+
 std::string Shown(std::string_view field)
 {
     std::string s(field.substr(0, 40));
@@ -101,6 +227,9 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
     int tColumn = options.temperatureColumn.value_or(0) - 1; // 0-based, -1: not yet known
     int iColumn = options.currentColumn.value_or(0) - 1;
     int lineNumber = 0;
+    std::vector<std::string> headerNames;
+    double highest = 0;
+    bool counts = true;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -135,6 +264,8 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
             const bool header = options.temperatureColumn ? !numeric(tColumn) || !numeric(iColumn) : count < 2;
             if (header) {
                 indexColumn = !fields.empty() && fields.front().empty();
+                for (std::string_view field : fields)
+                    headerNames.emplace_back(Unquote(field));
                 continue;
             }
         }
@@ -149,6 +280,8 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
             tColumn = found[0];
             iColumn = found[1];
         }
+        if (curve.T.empty() && headerNames.size() == fields.size())
+            curve.signalName = headerNames[static_cast<std::size_t>(iColumn)];
         for (int column : {tColumn, iColumn}) {
             if (column >= static_cast<int>(fields.size()))
                 throw ECurveError(lineNumber, "no column " + std::to_string(column + 1) + " on this line");
@@ -162,14 +295,19 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
         if (!(T > 0))
             throw ECurveError(lineNumber, "the temperature " + Shown(fields[static_cast<std::size_t>(tColumn)]) +
                                               " is not above 0 K" + (options.celsius ? "" : " (--celsius for °C)"));
-        if (!curve.T.empty() && !(T > curve.T.back()))
-            throw ECurveError(lineNumber,
-                              "the temperature does not rise: " + Shown(fields[static_cast<std::size_t>(tColumn)]) +
-                                  " after the line before");
+        if (!curve.T.empty() && highest - T > kRamp.fallBack)
+            throw ECurveError(lineNumber, "the temperature falls back by " + Number(highest - T, 3) +
+                                              " K below the highest so far (a cooling or a second heating ramp in "
+                                              "one file?)");
+        highest = std::max(highest, T);
+        const double signal = *numbers[static_cast<std::size_t>(iColumn)];
+        counts = counts && signal >= 0 && signal == std::floor(signal);
         curve.T.push_back(T);
-        curve.I.push_back(*numbers[static_cast<std::size_t>(iColumn)]);
+        curve.I.push_back(signal);
     }
     if (curve.T.empty())
         throw ECurveError(0, "no data: the file has no line of numbers");
+    curve.wholeCounts = counts;
+    TidyRamp(curve);
     return curve;
 }

@@ -14,7 +14,8 @@ struct TMeasuredCurve {
     std::vector<double> I{};
     // How many readings each point stands for: readings at one temperature
     // are merged into one point with their mean signal, whose variance is
-    // then that of one reading over this count.  Empty: one reading each.
+    // then that of one reading over this count.  Empty: one reading each
+    // (filled for every point once any two readings were merged).
     std::vector<int> readings{};
     // Every reading was a whole number >= 0 (photon or pulse counts): the
     // fit weights them by Poisson statistics.
@@ -22,6 +23,9 @@ struct TMeasuredCurve {
     // What the reader did to the file's points (reordered, merged, a hold
     // left out), one sentence each, for the user.
     std::vector<std::string> notes{};
+    // The file's header name of the signal column ("I", "counts"); empty
+    // without a header.
+    std::string signalName{};
 };
 
 struct TReadOptions {
@@ -45,7 +49,16 @@ private:
 // commas, semicolons, tabs or spaces (the first data line decides); with
 // semicolons, tabs or spaces a decimal comma is read too; an optional header
 // line (quoted or not) before the data; '#' comment lines and blank lines
-// anywhere; quoted numbers.  Refuses, with the line, a field that is not a
-// finite number, a temperature that does not rise, a missing column, and a
-// file without data.
+// anywhere; quoted numbers.
+//
+// Temperatures as instruments log them: points that fall a little below the
+// highest temperature before them (a thermocouple's jitter, the heater's
+// overshoot at the start) are put in order; readings at one temperature (a
+// whole-degree log) merged into one point; a hold at the end of the ramp
+// (the temperature kept at its maximum while the signal decays) left out
+// but for its first reading.  Each of these is said in `notes`.
+//
+// Refuses, with the line, a field that is not a finite number, a temperature
+// more than 8 K below the highest before it (not one heating ramp), a
+// missing column, and a file without data.
 TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& options = {});

@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TMeasuredCurve curve = ReadMeasuredCurve(text, options);
         if (curve.T.empty() || curve.T.size() != curve.I.size())
             Fail("curve size");
+        if (!curve.readings.empty() && curve.readings.size() != curve.T.size())
+            Fail("readings size");
         for (std::size_t i = 0; i < curve.T.size(); ++i) {
             if (!(curve.T[i] > 0) || !std::isfinite(curve.T[i]) || !std::isfinite(curve.I[i]))
                 Fail("value");

@@ -36,6 +36,14 @@ struct TCurves {
     std::vector<double> residual;
 };
 
+std::vector<double> Residual(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    std::vector<double> residual(curve.T.size());
+    for (std::size_t i = 0; i < curve.T.size(); ++i)
+        residual[i] = curve.I[i] - fit.fit[i];
+    return residual;
+}
+
 TCurves CurvesOf(const TMeasuredCurve& curve, const TFitResult* fit)
 {
     TCurves c;
@@ -45,18 +53,51 @@ TCurves CurvesOf(const TMeasuredCurve& curve, const TFitResult* fit)
         c.components.push_back(PeakValues(*fit, k, curve.T.front(), curve.T));
     if (fit->background)
         c.background = BackgroundValues(*fit, curve.T.back(), curve.T);
-    c.residual.resize(curve.T.size());
-    for (std::size_t i = 0; i < curve.T.size(); ++i)
-        c.residual[i] = curve.I[i] - fit->fit[i];
+    c.residual = Residual(curve, *fit);
     return c;
 }
 
+// The residual panel's half-height: the largest residual and a tenth more.
+double ResidualExtent(const std::vector<double>& residual)
+{
+    double extent = 0;
+    for (double v : residual)
+        if (std::isfinite(v))
+            extent = std::max(extent, std::fabs(v));
+    return 1.1 * (extent == 0 ? 1 : extent);
+}
+
+QString ResidualScaleText(double extent)
+{
+    return QStringLiteral("±") + QString::fromStdString(FormatScientificLabel(extent, "."));
+}
+
+// Room between a label and the tick or frame it names, and at the picture's
+// edge (px).
+constexpr double kPictureLabelGap = 7;
+constexpr double kEdgeGap = 4;
+
 } // namespace
+
+QString SignalAxisTitle(const TMeasuredCurve& curve)
+{
+    return curve.signalName.empty() ? QStringLiteral("I") : QString::fromStdString(curve.signalName);
+}
 
 TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit)
 {
     TFitPictureLayout layout;
-    const double left = area.left() + 78, right = area.right() - kLegendWidth, top = area.top() + 14;
+    const QFontMetricsF metrics(PictureFont());
+    // The left margin holds the value labels; the residual panel's scale,
+    // with its sign and exponent, can be the widest of them.
+    double labels = 78 - kPictureLabelGap;
+    if (fit != nullptr && !curve.T.empty())
+        labels = std::max(labels, metrics.horizontalAdvance(ResidualScaleText(ResidualExtent(Residual(curve, *fit)))) +
+                                      kEdgeGap);
+    // The signal's name stands upright above the main panel's top-left
+    // corner: a rotated one-letter name ('I') reads as a dash.
+    const double left = area.left() + labels + kPictureLabelGap, right = area.right() - kLegendWidth;
+    const double top = area.top() + metrics.height() + 8;
     const double bottom = area.bottom() - 42;
     const double residualHeight = fit != nullptr ? std::max(40.0, 0.2 * (bottom - top)) : 0;
     const double gap = fit != nullptr ? 22 : 0;
@@ -125,11 +166,8 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
         painter.drawText(QRectF(area.left(), py(v) - metrics.height() / 2, m.left - area.left() - 7, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(FormatScientificLabel(v, ".")));
     }
-    painter.save();
-    painter.translate(area.left() + 10, (m.top + m.bottom) / 2);
-    painter.rotate(-90);
-    painter.drawText(QRectF(-60, -metrics.height() / 2, 120, metrics.height()), Qt::AlignCenter, QStringLiteral("I"));
-    painter.restore();
+    painter.drawText(QRectF(m.left, area.top() + 3, area.right() - m.left, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, SignalAxisTitle(curve));
 
     const auto line = [&](const TRectF& panel, const std::vector<double>& values, const TAxisRange& yr,
                           const QPen& pen) {
@@ -171,13 +209,8 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
     // The residual panel, on the same temperature axis.
     const TRectF& r = layout.residual;
     if (fit != nullptr) {
-        double extent = 0;
-        for (double v : curves.residual)
-            if (std::isfinite(v))
-                extent = std::max(extent, std::fabs(v));
-        if (extent == 0)
-            extent = 1;
-        const TAxisRange yr{-1.1 * extent, 1.1 * extent, false};
+        const double extent = ResidualExtent(curves.residual);
+        const TAxisRange yr{-extent, extent, false};
         painter.setPen(QPen(QColor(228, 228, 228), 1));
         for (double v : xLabels.values)
             painter.drawLine(QPointF(px(v), r.top), QPointF(px(v), r.bottom));
@@ -188,9 +221,9 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
         // The panel's name and its half-height, the largest residual.
         painter.drawText(QRectF(area.left(), r.top, r.left - area.left() - 7, r.Height() / 2),
                          Qt::AlignRight | Qt::AlignBottom, QStringLiteral("residual"));
-        painter.drawText(QRectF(area.left(), r.top + r.Height() / 2, r.left - area.left() - 7, r.Height() / 2),
-                         Qt::AlignRight | Qt::AlignTop,
-                         QStringLiteral("±") + QString::fromStdString(FormatScientificLabel(1.1 * extent, ".")));
+        painter.drawText(
+            QRectF(area.left(), r.top + r.Height() / 2, r.left - area.left() - kPictureLabelGap, r.Height() / 2),
+            Qt::AlignRight | Qt::AlignTop, ResidualScaleText(extent));
         painter.save();
         painter.setClipRect(QRectF(r.left, r.top, r.Width(), r.Height()));
         line(r, curves.residual, yr, QPen(QColor(90, 90, 90), 1));

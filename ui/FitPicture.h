@@ -27,6 +27,10 @@ struct TFitPictureLayout {
 };
 TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit);
 
+// The vertical axis's title: the file's header name of the signal column,
+// or 'I' for a file without a header.
+QString SignalAxisTitle(const TMeasuredCurve& curve);
+
 void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
                     const TFitView& view);
 

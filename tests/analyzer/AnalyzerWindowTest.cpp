@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,14 +137,61 @@ TEST_F(AnalyzerTest, AnUnusableFileIsReportedWithItsLineAndChangesNothing)
     const QString bad = folder.filePath("bad.csv");
     QFile file(bad);
     file.open(QIODevice::WriteOnly);
-    file.write("T,I\n300,1\n299,2\n");
+    file.write("T,I\n300,1\n340,2\n299,2\n"); // a second ramp, not jitter
     file.close();
     bool opened = true;
     const QString message = AnswerBox([&] { opened = window->OpenFile(bad); });
     EXPECT_FALSE(opened);
-    EXPECT_TRUE(message.contains(bad + ":3")) << message.toStdString();
+    EXPECT_TRUE(message.contains(bad + ":4")) << message.toStdString();
     EXPECT_EQ(window->Curve().T.size(), before);
     EXPECT_EQ(window->Table->rowCount(), 3);
+}
+
+// A heating rate that is not a number above 0 K/s is refused with a
+// message, as the command line refuses it; the rate in use and the table
+// stay.
+TEST_F(AnalyzerTest, AnUnreadableHeatingRateIsRefusedAndTheTableStays)
+{
+    ASSERT_TRUE(window->OpenFile(WriteThreePeaks(folder)));
+    ASSERT_TRUE(WaitForFit(*window));
+    const QString vt = window->Table->item(0, 4)->text();
+    const auto enter = [&](const QString& text) {
+        return AnswerBox([&] {
+            window->HeatingRate->setText(text);
+            emit window->HeatingRate->editingFinished();
+        });
+    };
+    for (const char* bad : {"abc", "0", "-2", "", "inf", "1e400"}) {
+        const QString message = enter(QString::fromUtf8(bad));
+        EXPECT_TRUE(message.contains(QStringLiteral("'%1'").arg(bad))) << bad << ": " << message.toStdString();
+        EXPECT_EQ(window->HeatingRate->text(), QStringLiteral("1")) << bad;
+        EXPECT_EQ(window->Table->item(0, 4)->text(), vt) << bad;
+    }
+    // A rate twice as fast moves Vt; no message.
+    EXPECT_EQ(enter(QStringLiteral("2")), QString());
+    EXPECT_NE(window->Table->item(0, 4)->text(), vt);
+}
+
+// What the reader did to the file's points is shown with the fit's outcome.
+TEST_F(AnalyzerTest, ReadingNotesShowInTheStatusBar)
+{
+    QFile three(WriteThreePeaks(folder));
+    ASSERT_TRUE(three.open(QIODevice::ReadOnly));
+    QByteArray twice = three.readLine();
+    while (!three.atEnd()) {
+        const QByteArray line = three.readLine();
+        twice += line + line; // every reading logged twice at its temperature
+    }
+    const QString path = folder.filePath("twice.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(twice);
+    file.close();
+    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_TRUE(WaitForFit(*window));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("readings at repeated temperatures merged"))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(window->Curve().readings, std::vector<int>(window->Curve().T.size(), 2));
 }
 
 // Every export written and read back.

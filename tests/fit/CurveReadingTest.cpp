@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "MeasuredCurve.h"
 
 namespace {
@@ -36,6 +41,8 @@ TEST(ReadMeasuredCurve, ReadsTheUsualFormats)
             for (std::size_t i = 0; i < 3; ++i)
                 EXPECT_NEAR(curve.T[i], 300 + static_cast<double>(i), 1e-9) << c.name;
             EXPECT_EQ(curve.I, (std::vector<double>{1.5, 2.5, 0.5})) << c.name;
+            EXPECT_TRUE(curve.readings.empty()) << c.name;
+            EXPECT_TRUE(curve.notes.empty()) << c.name << ": " << curve.notes.front();
         } catch (const ECurveError& e) {
             ADD_FAILURE() << c.name << ": line " << e.Line() << ": " << e.what();
         }
@@ -59,8 +66,12 @@ TEST(ReadMeasuredCurve, RefusesUnusableInputWithItsLine)
         {"T,I\n300,1\n301,nan\n", 3, "not a finite number", {}},
         {"T,I\n300,1\n301,inf\n", 3, "not a finite number", {}},
         {"T,I\n300,1\n301,1e400\n", 3, "not a finite number", {}},
-        {"300,1\n302,1\n301,1\n", 3, "does not rise", {}},
-        {"300,1\n300,2\n", 2, "does not rise", {}},
+        {"T,I\n300,1\n340,2\n341,3\n304,4\n",
+         5,
+         "the temperature falls back by 37 K below the highest so far (a cooling or a second heating ramp",
+         {}},
+        {"300,1\n320,2\n309,3\n", 3, "falls back by 11 K", {}},
+        {"300,1\n400,2\n500,3\n200,4\n", 4, "falls back by 300 K", {}},
         {"300,1\n301\n", 2, "no column 2", {}},
         {"T\n300\n301\n", 2, "fewer than two numbers", {}},
         {"T,I\n-5,1\n", 2, "not above 0 K", {}},
@@ -77,6 +88,163 @@ TEST(ReadMeasuredCurve, RefusesUnusableInputWithItsLine)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// "T,I" lines of a file, one per (temperature, signal) pair.
+std::string Lines(const std::vector<std::pair<double, double>>& points)
+{
+    std::string text;
+    for (const auto& [T, I] : points)
+        text += std::to_string(T) + "," + std::to_string(I) + "\n";
+    return text;
+}
+
+// A ramp from 300 K in 1 K steps with `each` readings at every degree (signal
+// 10 x the step), then `hold` readings at the last degree's temperature.
+std::string WholeDegreeRamp(int degrees, int each, int hold)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int d = 0; d < degrees; ++d)
+        for (int k = 0; k < each; ++k)
+            points.emplace_back(300 + d, 10 * d + k);
+    for (int k = 0; k < hold; ++k)
+        points.emplace_back(300 + degrees - 1, 1000 - k);
+    return Lines(points);
+}
+
+// Temperatures as TL readers log them: jitter, whole degrees, the heater's
+// overshoot at the start and a hold at the end of the ramp.  Each file gives
+// the points as read, the readings each stands for (empty: one each) and a
+// phrase of each note, in order.
+TEST(ReadMeasuredCurve, TakesTemperaturesAsInstrumentsLogThem)
+{
+    struct TCase {
+        const char* name;
+        std::string text;
+        std::vector<double> T, I;
+        std::vector<int> readings;
+        std::vector<std::string> notes;
+    };
+    const TCase cases[] = {
+        {"jitter",
+         "T,I\n300,1\n301,2\n300.6,3\n302,4\n303,5\n302.7,6\n",
+         {300, 300.6, 301, 302, 302.7, 303},
+         {1, 3, 2, 4, 6, 5},
+         {},
+         {"2 points reordered by temperature (the temperature falls back by up to 0.4 K"}},
+        {"one point 0.8 K below the one before",
+         "300,1\n301,2\n300.2,3\n302,4\n",
+         {300, 300.2, 301, 302},
+         {1, 3, 2, 4},
+         {},
+         {"1 point reordered by temperature (the temperature falls back by up to 0.8 K"}},
+        {"a point 1 K back", "300,1\n302,1\n301,1\n", {300, 301, 302}, {1, 1, 1}, {}, {"1 point reordered"}},
+        {"overshoot of 3.5 K at the start",
+         "303.5,9\n300,1\n301,2\n302,3\n304,5\n305,4\n",
+         {300, 301, 302, 303.5, 304, 305},
+         {1, 2, 3, 9, 5, 4},
+         {},
+         {"3 points reordered by temperature (the temperature falls back by up to 3.5 K"}},
+        {"two readings at one temperature", "300,1\n300,2\n", {300}, {1.5}, {2}, {"2 readings at repeated"}},
+        {"readings near the largest double", "300,1e308\n300,1.5e308\n", {300}, {1.25e308}, {2}, {"2 readings"}},
+        {"whole degrees",
+         "300,1\n300,3\n301,4\n301,6\n301,8\n302,5\n303,2\n",
+         {300, 301, 302, 303},
+         {2, 6, 5, 2},
+         {2, 3, 1, 1},
+         {"5 readings at repeated temperatures merged into 2 points"}},
+        {"jittering whole degrees",
+         "301,2\n300,4\n301,6\n302,1\n301,4\n302,3\n",
+         {300, 301, 302},
+         {4, 4, 2},
+         {1, 3, 2},
+         {"2 points reordered", "5 readings at repeated temperatures merged into 2 points"}},
+        {"a hold at the end",
+         Lines({{300, 1},
+                {301, 2},
+                {302, 3},
+                {303, 4},
+                {304, 5},
+                {305, 6},
+                {306, 7},
+                {307, 8},
+                {308, 9},
+                {309, 10},
+                {310.2, 9},
+                {309.9, 8},
+                {310.1, 7},
+                {310, 6},
+                {309.8, 5},
+                {310.1, 4},
+                {310, 3}}),
+         {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310.2},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9},
+         {},
+         {"a hold at 310.2 K ends the ramp: 6 readings after its first left out"}},
+        {"the last degree of a whole-degree log is no hold",
+         WholeDegreeRamp(6, 4, 2),
+         {300, 301, 302, 303, 304, 305},
+         {1.5, 11.5, 21.5, 31.5, 41.5, (4 * 51.5 + 1000 + 999) / 6},
+         {4, 4, 4, 4, 4, 6},
+         {"26 readings at repeated temperatures merged into 6 points"}},
+        {"a hold in a whole-degree log",
+         WholeDegreeRamp(6, 2, 20),
+         {300, 301, 302, 303, 304, 305},
+         {0.5, 10.5, 20.5, 30.5, 40.5, 50},
+         {2, 2, 2, 2, 2, 1},
+         {"a hold at 305 K ends the ramp: 21 readings after its first left out",
+          "10 readings at repeated temperatures merged into 5 points"}},
+    };
+    for (const TCase& c : cases) {
+        try {
+            const TMeasuredCurve curve = ReadMeasuredCurve(c.text);
+            ASSERT_EQ(curve.T.size(), c.T.size()) << c.name;
+            for (std::size_t i = 0; i < c.T.size(); ++i) {
+                EXPECT_NEAR(curve.T[i], c.T[i], 1e-9) << c.name << " T " << i;
+                EXPECT_NEAR(curve.I[i], c.I[i], 1e-9 + 1e-12 * std::fabs(c.I[i])) << c.name << " I " << i;
+            }
+            EXPECT_EQ(curve.readings, c.readings) << c.name;
+            ASSERT_EQ(curve.notes.size(), c.notes.size()) << c.name;
+            for (std::size_t k = 0; k < c.notes.size(); ++k)
+                EXPECT_NE(curve.notes[k].find(c.notes[k]), std::string::npos) << c.name << ": " << curve.notes[k];
+        } catch (const ECurveError& e) {
+            ADD_FAILURE() << c.name << ": line " << e.Line() << ": " << e.what();
+        }
+    }
+}
+
+// Counts: every reading a whole number >= 0, also where merged points have
+// a mean that is not.
+TEST(ReadMeasuredCurve, TellsWholeCounts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"300,0\n301,5\n302,12\n", true}, {"300,1\n300,2\n301,3\n", true}, {"300,1e3\n301,2.0\n", true},
+        {"300,0.5\n301,5\n", false},      {"300,-1\n301,5\n", false},      {"300,3\n301,2\n302,1e-3\n", false},
+        {"T;I\n300;1,5\n301;2\n", false},
+    };
+    for (const auto& [text, counts] : cases)
+        EXPECT_EQ(ReadMeasuredCurve(text).wholeCounts, counts) << text;
+}
+
+// The signal column keeps its header name, for the picture's axis.
+TEST(ReadMeasuredCurve, KeepsTheSignalColumnsName)
+{
+    struct TCase {
+        std::string text;
+        TReadOptions options;
+        std::string name;
+    };
+    const TCase cases[] = {
+        {"T,I\n300,1\n", {}, "I"},
+        {"\"T (K)\",\"TL (counts)\"\n300,1\n", {}, "TL (counts)"},
+        {"temperature\tsignal\n300\t1\n", {}, "signal"},
+        {",T,I\n0,300,1\n", {}, "I"},
+        {"when,T,counts\n10:00,300,1\n", {}, "counts"},
+        {"x,I,T\n9,1,300\n", {3, 2, false}, "I"},
+        {"300,1\n301,2\n", {}, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadMeasuredCurve(c.text, c.options).signalName, c.name) << c.text;
 }
 
 } // namespace

@@ -80,10 +80,9 @@ TEST_F(TscFitCli, UnusableFilesNameTheLine)
         std::string message;
     };
     const TCase cases[] = {
-        {"T,I\n300,1\n299,2\n", ":3: the temperature does not rise"},
+        {"T,I\n300,1\n340,2\n299,2\n", ":4: the temperature falls back by 41 K"},
         {"T,I\n300,1\n301,x\n", ":3: column 2 is not a finite number"},
         {"", ": no data"},
-        {"T,I\n300,1\n301,2\n302,1\n", ": the curve has 3 points, too few"},
     };
     for (const TCase& c : cases) {
         const std::string path = Write("bad.csv", c.text);
@@ -95,6 +94,57 @@ TEST_F(TscFitCli, UnusableFilesNameTheLine)
     const TCliResult missing = Fit({folder_ + "/none.csv"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+// A usable file that cannot be fitted is a failed fit: status 1, as the help
+// says, and the file named.
+TEST_F(TscFitCli, FailedFitsExitOne)
+{
+    std::string zeros = "T,I\n";
+    for (int k = 0; k < 60; ++k)
+        zeros += std::to_string(300 + k) + ",0\n";
+    struct TCase {
+        std::string text;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"T,I\n300,1\n301,2\n302,1\n", ": the curve has 3 points, too few"},
+        {zeros, ": no peak could be fitted"},
+    };
+    for (const TCase& c : cases) {
+        const std::string path = Write("unfit.csv", c.text);
+        const TCliResult r = Fit({path});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find("tsc-fit: " + path + c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+// What the reader did to the points is said on standard error, one note a
+// line, and the fit goes on as for any file.
+TEST_F(TscFitCli, ReadingNotesGoToStandardError)
+{
+    const std::string made = folder_ + "/one.csv";
+    const std::string make =
+        std::string(TSC_SWEEP_BINARY) + " --level 0.8:1e10:1e12 --To 250 --Tend 450 --B 1 > " + made + " 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // Every reading twice, as a whole-degree log of two readings a degree.
+    std::istringstream in(Read(made));
+    std::string doubled, line;
+    std::getline(in, line);
+    doubled = line + "\n";
+    int points = 0;
+    while (std::getline(in, line)) {
+        doubled += line + "\n" + line + "\n";
+        ++points;
+    }
+    const std::string path = Write("twice.csv", doubled);
+    const TCliResult r = Fit({path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("peaks 1 -\n", 0), 0u) << r.out;
+    const std::string note = "tsc-fit: " + path + ": note: " + std::to_string(2 * points) +
+                             " readings at repeated temperatures merged into " + std::to_string(points) + " points\n";
+    EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
 }
 
 TEST_F(TscFitCli, HelpAndVersion)

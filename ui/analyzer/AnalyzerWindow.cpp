@@ -89,6 +89,14 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std
     connect(Kinetics, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
     connect(Background, &QComboBox::currentIndexChanged, this, &TAnalyzerWindow::Refit);
     connect(HeatingRate, &QLineEdit::editingFinished, this, [this] {
+        const std::optional<double> rate = ReadRate(HeatingRate->text());
+        if (!rate) {
+            const QString refused = HeatingRate->text();
+            HeatingRate->setText(QLocale().toString(rate_)); // the rate in use stays
+            QMessageBox::warning(this, windowTitle(), tr("昇温速度は 0 K/s より大きい数です: '%1'").arg(refused));
+            return;
+        }
+        rate_ = *rate;
         if (result_)
             ShowResult(); // Vt and the charge follow the rate; the fit does not
     });
@@ -178,14 +186,16 @@ TDeconvolutionOptions TAnalyzerWindow::FitOptions() const
     return options;
 }
 
-double TAnalyzerWindow::Rate() const
+std::optional<double> TAnalyzerWindow::ReadRate(const QString& text)
 {
     bool ok = false;
-    const double rate = QLocale().toDouble(HeatingRate->text(), &ok);
+    const double rate = QLocale().toDouble(text, &ok);
     if (ok && rate > 0 && std::isfinite(rate))
         return rate;
-    const double plain = HeatingRate->text().toDouble(&ok);
-    return ok && plain > 0 && std::isfinite(plain) ? plain : 1;
+    const double plain = text.toDouble(&ok);
+    if (ok && plain > 0 && std::isfinite(plain))
+        return plain;
+    return std::nullopt;
 }
 
 void TAnalyzerWindow::Refit()
@@ -318,6 +328,11 @@ void TAnalyzerWindow::FitDone()
         return;
     }
     Chart->unsetCursor();
+    // What the reader did to the file's points stays in view beside the outcome.
+    QStringList notes;
+    for (const std::string& note : curve_.notes)
+        notes << QString::fromStdString(note);
+    const QString said = notes.isEmpty() ? QString() : QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
     if (analysis.result) {
         result_ = analysis.result;
         // A correction follows the solution it started from; an automatic
@@ -326,10 +341,10 @@ void TAnalyzerWindow::FitDone()
             history_.Push(*result_);
         else
             history_.Reset(*result_);
-        statusBar()->showMessage(tr("%1 ピーク").arg(result_->fit.peaks.size()), 5000);
+        statusBar()->showMessage(tr("%1 ピーク").arg(result_->fit.peaks.size()) + said, notes.isEmpty() ? 5000 : 0);
     } else {
         // A failed correction leaves the solution it started from on screen.
-        statusBar()->showMessage(tr("フィットできません: %1").arg(analysis.failure));
+        statusBar()->showMessage(tr("フィットできません: %1").arg(analysis.failure) + said);
     }
     correcting_ = false;
     UpdateEditActions();
@@ -349,7 +364,7 @@ void TAnalyzerWindow::ShowResult()
         return;
     }
     const TFitResult& fit = result_->fit;
-    const THeating heating{curve_.T.front(), Rate(), 1};
+    const THeating heating{curve_.T.front(), rate_, 1};
     Table->setRowCount(static_cast<int>(fit.peaks.size()));
     for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
         const TFitPeak& p = fit.peaks[k];
@@ -455,14 +470,14 @@ QString TAnalyzerWindow::SaveReport(const QString& path) const
     report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n")
                   .arg(Peaks->currentIndex() == 0 ? QStringLiteral("auto") : Peaks->currentText(),
                        Kinetics->currentIndex() == 0 ? QStringLiteral("first") : QStringLiteral("general"),
-                       QStringList{"none", "auto", "exponential"}[Background->currentIndex()], Number(Rate(), 6),
+                       QStringList{"none", "auto", "exponential"}[Background->currentIndex()], Number(rate_, 6),
                        TemperatureUnit->currentIndex() == 0 ? QStringLiteral("K") : QStringLiteral("°C (read as K)"));
     if (history_.Corrections() == 0)
         report += QStringLiteral("solution automatic fit\n\n");
     else
         report += QStringLiteral("solution corrected by hand (%1 edits)\n\n").arg(history_.Corrections());
     report += TableText() + '\n';
-    for (const std::string& line : FitReportLines(curve_, *result_, Rate()))
+    for (const std::string& line : FitReportLines(curve_, *result_, rate_))
         report += QString::fromStdString(line) + '\n';
     return WriteWhole(path, report.toUtf8());
 }

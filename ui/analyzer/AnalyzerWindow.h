@@ -98,7 +98,8 @@ private:
     void CopyTable();
     void UpdateRecentFiles(const QString& added);
     TDeconvolutionOptions FitOptions() const;
-    double Rate() const;
+    // A heating rate above 0 K/s in the locale's or C notation, or nothing.
+    static std::optional<double> ReadRate(const QString& text);
 
     std::unique_ptr<Ui::TAnalyzerWindow> ui_;
     QString path_;
@@ -111,4 +112,5 @@ private:
     TSolutionHistory history_;
     QMenu* peakMenu_;
     int menuPeak_ = -1; // the peak the open menu acts on
+    double rate_ = 1;   // the heating rate in use (K/s), as the form first shows it
 };

@@ -135,6 +135,10 @@
         <translation>No fit: %1</translation>
     </message>
     <message>
+        <source>昇温速度は 0 K/s より大きい数です: '%1'</source>
+        <translation>The heating rate is a number above 0 K/s: '%1'</translation>
+    </message>
+    <message>
         <source>ファイルを開くか、ここにドロップしてください</source>
         <translation>Open a file, or drop one here</translation>
     </message>

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FitPicture.h"
+
+namespace {
+
+// A peak-shaped curve of 201 points from 250 K with its top at `height`, and
+// a "fit" that misses every reading by up to `miss`, alternately above and
+// below: the residual panel's scale is then about ±1.1 miss.
+struct TPicture {
+    TMeasuredCurve curve;
+    TFitResult fit;
+};
+
+TPicture Make(double height, double miss)
+{
+    TPicture p;
+    for (int i = 0; i <= 200; ++i) {
+        const double T = 250 + i;
+        const double I = height * std::exp(-0.5 * std::pow((T - 350) / 20, 2));
+        p.curve.T.push_back(T);
+        p.curve.I.push_back(I);
+        p.fit.fit.push_back(I + (i % 2 == 0 ? miss : -miss) * (0.5 + 0.5 * std::sin(0.1 * i)));
+    }
+    return p;
+}
+
+QImage Draw(const QSize& size, const QRectF& area, const TPicture& p)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255)); // a colour the picture never uses
+    QPainter painter(&image);
+    DrawFitPicture(painter, area, p.curve, &p.fit, {});
+    painter.end();
+    return image;
+}
+
+// The bounding box of the pixels that differ between two images.
+QRect Difference(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+// Nothing is drawn outside the picture's rectangle, and its first columns
+// stay blank whatever the labels: a label wider than its margin is cut where
+// the picture ends, its ink running into the edge.  The residual scale's
+// width grows with its sign, its digits and a three-digit exponent.
+TEST(FitPicture, EveryLabelStaysInsideThePicture)
+{
+    const std::pair<double, double> cases[] = {
+        {0.045, 4e-16}, {1.4e5, 1246}, {1.4e5, 8.8e8}, {3e-12, 4.4e-101}, {9.9e99, 8.8e99},
+    };
+    const QRectF area(100, 40, 1000, 640);
+    for (const auto& [height, miss] : cases) {
+        const QImage image = Draw(QSize(1200, 720), area, Make(height, miss));
+        const QRgb outside = qRgb(255, 0, 255);
+        int strays = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!area.contains(x + 0.5, y + 0.5) && image.pixel(x, y) != outside)
+                    ++strays;
+        EXPECT_EQ(strays, 0) << height << " " << miss;
+        int atTheEdge = 0;
+        for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y)
+            for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.left()) + 2; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    ++atTheEdge;
+        EXPECT_EQ(atTheEdge, 0) << height << " " << miss;
+    }
+}
+
+// The vertical axis is named by the signal column's header, 'I' without
+// one, upright above the main panel: a rotated 'I' reads as '_'.
+TEST(FitPicture, TheSignalsNameStandsUprightAboveTheMainPanel)
+{
+    struct TCase {
+        const char* file;
+        const char* title;
+    };
+    const TCase cases[] = {
+        {"T,I\n300,1\n301,2\n", "I"},
+        {"\"T (K)\",\"TL (counts)\"\n300,1\n301,2\n", "TL (counts)"},
+        {"300,1\n301,2\n", "I"},
+    };
+    const QRectF area(0, 0, 960, 600);
+    for (const TCase& c : cases) {
+        const TMeasuredCurve read = ReadMeasuredCurve(c.file);
+        EXPECT_EQ(SignalAxisTitle(read), QString::fromUtf8(c.title)) << c.file;
+
+        // The title's ink: the picture with it against one with a blank name.
+        TPicture named = Make(1, 0.01), blank = named;
+        named.curve.signalName = read.signalName;
+        blank.curve.signalName.assign(1, ' '); // draws nothing
+        const QRect ink = Difference(Draw(QSize(960, 600), area, named), Draw(QSize(960, 600), area, blank));
+        ASSERT_FALSE(ink.isEmpty()) << c.file;
+        const TFitPictureLayout layout = FitPictureLayout(area, named.curve, &named.fit);
+        EXPECT_LT(ink.bottom(), layout.main.top) << c.file;
+        EXPECT_GE(ink.left(), layout.main.left - 1) << c.file;
+        EXPECT_GT(ink.height(), 6) << c.file; // a capital letter's height at 12 px, not a dash
+    }
+}
+
+} // namespace
