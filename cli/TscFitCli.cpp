@@ -135,7 +135,7 @@ THold ReadHold(const std::string& text, std::string_view separator)
     if (hold.what != "Et" && hold.what != "b" && hold.what != "Tm")
         throw wrong;
     hold.value = ReadValue("--fix", text.substr(equals + 1), separator);
-    const bool fine = hold.what == "Et"   ? hold.value >= kMinEnergy && hold.value <= kMaxEnergy
+    const bool fine = hold.what == "Et"  ? hold.value >= kMinEnergy && hold.value <= kMaxEnergy
                       : hold.what == "b" ? hold.value >= 1 && hold.value <= 2
                                          : hold.value > 0 && std::isfinite(hold.value);
     if (!fine)
@@ -372,7 +372,7 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
         result = Deconvolve(curve, o.fit);
         if (o.fit.start.empty() && !o.holds.empty()) {
             // Held values of the peaks found: the found solution refitted with them.
-            TFitStart start{result.fit.peaks,      result.fit.general,         result.fit.background,
+            TFitStart start{result.fit.peaks,       result.fit.general,         result.fit.background,
                             result.fit.backgroundA, result.fit.backgroundTheta, result.fit.backgroundOffset};
             if (!ApplyHolds(start.peaks, o.holds)) {
                 std::fprintf(err, "tsc-fit: %s: --fix names a peak beyond the %zu found\n", o.file.c_str(),

@@ -144,7 +144,8 @@ bool Valid(const TContext& c, const TFitResult& fit)
             return false;
         for (std::size_t j = 0; j < k; ++j) {
             const TFitPeak& q = fit.peaks[j];
-            if (std::fabs(p.Tm - q.Tm) < kSettings.samePeak * std::min(ChenHalfWidth(p.Tm, p.Et), ChenHalfWidth(q.Tm, q.Et)))
+            if (std::fabs(p.Tm - q.Tm) <
+                kSettings.samePeak * std::min(ChenHalfWidth(p.Tm, p.Et), ChenHalfWidth(q.Tm, q.Et)))
                 return false;
         }
     }
@@ -210,9 +211,8 @@ std::optional<std::vector<TFitPeak>> SplitWidest(const std::vector<TFitPeak>& pe
 {
     if (peaks.empty())
         return std::nullopt;
-    const auto widest = std::min_element(peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) {
-        return a.Et / a.Tm < b.Et / b.Tm;
-    });
+    const auto widest = std::min_element(
+        peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) { return a.Et / a.Tm < b.Et / b.Tm; });
     std::vector<TFitPeak> split = peaks;
     TFitPeak& left = split[static_cast<std::size_t>(widest - peaks.begin())];
     TFitPeak right = left;
@@ -258,7 +258,8 @@ std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
 {
     const std::vector<TFitPeak> base = previous != nullptr ? previous->peaks : std::vector<TFitPeak>{};
     std::vector<TFitStart> starts;
-    if (const std::optional<TFitPeak> extra = PeakInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{})) {
+    if (const std::optional<TFitPeak> extra =
+            PeakInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{})) {
         std::vector<TFitPeak> peaks = base;
         peaks.push_back(*extra);
         starts.push_back(StartWith(c, peaks, previous, true));
@@ -494,8 +495,8 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     const bool general = options.kinetics == TKinetics::General;
     const int perPeak = general ? 4 : 3;
     const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
-    const std::size_t smallest = static_cast<std::size_t>(perPeak * asked) +
-                                 (options.background == TBackgroundChoice::Exponential ? 3 : 0);
+    const std::size_t smallest =
+        static_cast<std::size_t>(perPeak * asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
     if (N <= smallest)
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
@@ -511,14 +512,16 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     if (options.background != TBackgroundChoice::None && N > smallest + 3)
         backgrounds.push_back(true);
     if (backgrounds.empty())
-        throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for a peak and the "
+        throw ECurveError(0, "the curve has " + std::to_string(N) +
+                                 " points, too few for a peak and the "
                                  "background's 3 parameters");
 
     // Each background choice searched on its own thread where there are two.
     const auto search = [&](bool background, int searchThreads) {
         const TContext c{curve, noise, general, background, searchThreads, candidates, Largest(curve.I)};
         const int extra = background ? 3 : 0;
-        const int affordable = static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
+        const int affordable =
+            static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
     };
@@ -542,7 +545,7 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     // The kinetic order chosen by the criterion: the first-order solution
     // refitted in general order.
     if (options.kinetics == TKinetics::Auto && !best->peaks.empty()) {
-        TFitStart start{best->peaks, true, best->background, best->backgroundA, best->backgroundTheta,
+        TFitStart start{best->peaks,           true, best->background, best->backgroundA, best->backgroundTheta,
                         best->backgroundOffset};
         for (TFitPeak& p : start.peaks)
             p.b = 1.3;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "GlowCost.h"
 #include "GlowModel.h"
 
 namespace {
@@ -43,85 +44,6 @@ ceres::Solver::Options SolverOptions(bool rough)
     options.logging_type = ceres::SILENT;
     return options;
 }
-
-// The residuals (model - reading) / sigma at every measured temperature;
-// parameter blocks: one per peak, then the background's.  A peak depends on
-// its own block only, so each block's derivatives come from one pass of that
-// peak with Jets seeded on its own parameters.
-class TGlowCost : public ceres::CostFunction {
-public:
-    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by, bool general,
-              bool background)
-        : curve_(curve), peaks_(by.size()), by_(std::move(by)), general_(general), background_(background),
-          caches_(peaks_)
-    {
-        for (std::size_t k = 0; k < peaks_; ++k)
-            mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
-        if (background)
-            mutable_parameter_block_sizes()->push_back(3);
-        set_num_residuals(static_cast<int>(curve.T.size()));
-        weight_.resize(curve.T.size());
-        for (std::size_t i = 0; i < weight_.size(); ++i)
-            weight_[i] = 1 / noise.sigma[i];
-    }
-
-    bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override
-    {
-        using TJet = ceres::Jet<double, 4>;
-        const std::vector<double>& T = curve_.T;
-        const std::size_t N = T.size();
-        const int size = general_ ? 4 : 3;
-        std::fill(residuals, residuals + N, 0.0);
-        for (std::size_t k = 0; k < peaks_; ++k) {
-            if (jacobians == nullptr || jacobians[k] == nullptr) {
-                if (!AddPeak(p[k], general_, by_[k], T.front(), T, caches_[k], residuals))
-                    return false;
-                continue;
-            }
-            TJet q[4];
-            for (int j = 0; j < size; ++j)
-                q[j] = TJet(p[k][j], j);
-            jets_.assign(N, TJet(0.0));
-            if (!AddPeak(q, general_, by_[k], T.front(), T, caches_[k], jets_.data()))
-                return false;
-            for (std::size_t i = 0; i < N; ++i) {
-                residuals[i] += jets_[i].a;
-                for (int j = 0; j < size; ++j)
-                    jacobians[k][i * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)] =
-                        jets_[i].v[j] * weight_[i];
-            }
-        }
-        if (background_) {
-            const double A = p[peaks_][0], theta = p[peaks_][1], c = p[peaks_][2];
-            for (std::size_t i = 0; i < N; ++i) {
-                const double d = (T[i] - T.back()) * T.back() / T[i];
-                const double e = std::exp(d / theta);
-                residuals[i] += c + A * e;
-                if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
-                    jacobians[peaks_][3 * i] = e * weight_[i];
-                    jacobians[peaks_][3 * i + 1] = -A * e * d / (theta * theta) * weight_[i];
-                    jacobians[peaks_][3 * i + 2] = weight_[i];
-                }
-            }
-        }
-        for (std::size_t i = 0; i < N; ++i) {
-            residuals[i] = (residuals[i] - curve_.I[i]) * weight_[i];
-            if (!std::isfinite(residuals[i]))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    const TMeasuredCurve& curve_;
-    std::size_t peaks_;
-    std::vector<TEnergyBy> by_;
-    bool general_;
-    bool background_;
-    std::vector<double> weight_;
-    mutable std::vector<TEscapeCache> caches_;
-    mutable std::vector<ceres::Jet<double, 4>> jets_;
-};
 
 double LargestMagnitude(const std::vector<double>& v)
 {
@@ -220,12 +142,12 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         double lowest = largest;
         for (double y : curve.I)
             lowest = std::min(lowest, y);
-        const double A = std::isfinite(start.backgroundA) ? start.backgroundA
-                                                           : std::max(0.5 * curve.I.back(), 1e-3 * largest);
+        const double A =
+            std::isfinite(start.backgroundA) ? start.backgroundA : std::max(0.5 * curve.I.back(), 1e-3 * largest);
         const double theta = std::isfinite(start.backgroundTheta) ? start.backgroundTheta : std::max(0.1 * range, 1.0);
         const double c = std::isfinite(start.backgroundOffset) ? start.backgroundOffset : std::max(lowest, 0.0);
-        blocks.push_back({std::clamp(A, 0.0, 10 * largest), std::clamp(theta, 1.0, thetaHigh),
-                          std::clamp(c, 0.0, 10 * largest)});
+        blocks.push_back(
+            {std::clamp(A, 0.0, 10 * largest), std::clamp(theta, 1.0, thetaHigh), std::clamp(c, 0.0, 10 * largest)});
     }
 
     std::vector<double*> pointers(blocks.size());
@@ -318,12 +240,21 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         const double EtError =
             byRatio ? kBoltzmannEv * sd(p[1] * p[1] * cov(2, 2) + p[2] * p[2] * cov(1, 1) + 2 * p[2] * p[1] * cov(1, 2))
                     : 0;
-        TFitPeak peak{p[0], p[1], Et, start.general ? p[3] : 1,
-                      sd(cov(0, 0)), s.holdTm ? 0 : sd(cov(1, 1)), EtError, start.general && !s.holdB ? sd(cov(3, 3)) : 0,
-                      s.holdTm, s.holdEt, s.holdB};
+        TFitPeak peak{p[0],
+                      p[1],
+                      Et,
+                      start.general ? p[3] : 1,
+                      sd(cov(0, 0)),
+                      s.holdTm ? 0 : sd(cov(1, 1)),
+                      EtError,
+                      start.general && !s.holdB ? sd(cov(3, 3)) : 0,
+                      s.holdTm,
+                      s.holdEt,
+                      s.holdB};
         const bool widthAtBound = byRatio && (Near(p[2], kMinRatio, 1) || Near(p[2], kMaxRatio, 1));
-        result.atBound = result.atBound || (!s.holdTm && (Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range))) ||
-                         widthAtBound || Near(peak.Im, 10 * largest, largest);
+        result.atBound = result.atBound ||
+                         (!s.holdTm && (Near(peak.Tm, TmLow, range) || Near(peak.Tm, TmHigh, range))) || widthAtBound ||
+                         Near(peak.Im, 10 * largest, largest);
         result.peaks.push_back(peak);
     }
     if (start.background) {
@@ -366,7 +297,7 @@ std::vector<double> BackgroundValues(const TFitResult& fit, double Tlast, const 
     std::vector<double> values(T.size(), 0.0);
     for (std::size_t i = 0; i < T.size(); ++i)
         if (fit.background)
-            values[i] = fit.backgroundOffset +
-                        fit.backgroundA * std::exp((T[i] - Tlast) * Tlast / T[i] / fit.backgroundTheta);
+            values[i] =
+                fit.backgroundOffset + fit.backgroundA * std::exp((T[i] - Tlast) * Tlast / T[i] / fit.backgroundTheta);
     return values;
 }

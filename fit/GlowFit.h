@@ -55,15 +55,15 @@ struct TFitResult {
     TFitStatus status = TFitStatus::Failed;
     int iterations = 0;
     std::size_t points = 0;
-    int parameters = 0;       // fitted parameters (held ones not counted)
-    double chi2 = 0;          // sum of squared weighted residuals
-    double chi2Reduced = NAN; // chi2 / (points - parameters)
-    double ssr = 0;           // sum of squared residuals, the curve's unit squared
-    double fom = NAN;         // %: 100 sum|reading - fit| / sum fit
-    double r2 = NAN;          // 1 - ssr / sum (reading - mean)^2
-    double bic = NAN;         // chi2 + parameters ln(points)
-    bool usable = false;      // the solver found a point with a finite cost
-    bool atBound = false;     // a peak's Tm, Et or Im, or the background, ended at its bound
+    int parameters = 0;             // fitted parameters (held ones not counted)
+    double chi2 = 0;                // sum of squared weighted residuals
+    double chi2Reduced = NAN;       // chi2 / (points - parameters)
+    double ssr = 0;                 // sum of squared residuals, the curve's unit squared
+    double fom = NAN;               // %: 100 sum|reading - fit| / sum fit
+    double r2 = NAN;                // 1 - ssr / sum (reading - mean)^2
+    double bic = NAN;               // chi2 + parameters ln(points)
+    bool usable = false;            // the solver found a point with a finite cost
+    bool atBound = false;           // a peak's Tm, Et or Im, or the background, ended at its bound
     bool backgroundAtBound = false; // the background vanished or bends at a bound
     double largest = 1;             // the largest reading (for relative sizes)
     std::vector<double> fit;        // the model at every measured temperature

@@ -149,4 +149,3 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
     }
     return true;
 }
-

@@ -36,8 +36,7 @@ TSynthetic Make(const std::vector<TTruePeak>& peaks, double backgroundA = 0, dou
     for (const TTruePeak& p : peaks)
         s.levels.push_back(*LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating));
     TscCurrents(s.levels, heating, s.curve.T, s.curve.I);
-    for (std::size_t i = 0; i < s.curve.T.size(); ++i)
-    {
+    for (std::size_t i = 0; i < s.curve.T.size(); ++i) {
         const double Tlast = s.curve.T.back(), epsOverK = Tlast * Tlast / backgroundTheta;
         s.curve.I[i] += backgroundA * std::exp(epsOverK / Tlast - epsOverK / s.curve.T[i]);
     }

@@ -387,9 +387,8 @@ void TAnalyzerWindow::ShowResult()
             Table->setItem(static_cast<int>(k), c, item);
         }
     }
-    QString quality =
-        QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
-            .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
+    QString quality = QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
+                          .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
     if (fit.background)
         quality +=
             tr("\nバックグラウンド A %1, θ %2 K, c %3")

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "GlowCost.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool TGlowCost::Evaluate(double const* const* p, double* residuals, double** jacobians) const
+{
+    using TJet = ceres::Jet<double, 4>;
+    const std::vector<double>& T = curve_.T;
+    const std::size_t N = T.size();
+    const int size = general_ ? 4 : 3;
+    std::fill(residuals, residuals + N, 0.0);
+    for (std::size_t k = 0; k < peaks_; ++k) {
+        if (jacobians == nullptr || jacobians[k] == nullptr) {
+            if (!AddPeak(p[k], general_, by_[k], T.front(), T, caches_[k], residuals))
+                return false;
+            continue;
+        }
+        TJet q[4];
+        for (int j = 0; j < size; ++j)
+            q[j] = TJet(p[k][j], j);
+        jets_.assign(N, TJet(0.0));
+        if (!AddPeak(q, general_, by_[k], T.front(), T, caches_[k], jets_.data()))
+            return false;
+        for (std::size_t i = 0; i < N; ++i) {
+            residuals[i] += jets_[i].a;
+            for (int j = 0; j < size; ++j)
+                jacobians[k][i * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)] =
+                    jets_[i].v[j] * weight_[i];
+        }
+    }
+    if (background_) {
+        const double A = p[peaks_][0], theta = p[peaks_][1], c = p[peaks_][2];
+        for (std::size_t i = 0; i < N; ++i) {
+            const double d = (T[i] - T.back()) * T.back() / T[i];
+            const double e = std::exp(d / theta);
+            residuals[i] += c + A * e;
+            if (jacobians != nullptr && jacobians[peaks_] != nullptr) {
+                jacobians[peaks_][3 * i] = e * weight_[i];
+                jacobians[peaks_][3 * i + 1] = -A * e * d / (theta * theta) * weight_[i];
+                jacobians[peaks_][3 * i + 2] = weight_[i];
+            }
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        residuals[i] = (residuals[i] - curve_.I[i]) * weight_[i];
+        if (!std::isfinite(residuals[i]))
+            return false;
+    }
+    return true;
+}

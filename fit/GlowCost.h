@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <ceres/ceres.h>
+
+#include <vector>
+
+#include "GlowModel.h"
+#include "MeasuredCurve.h"
+#include "NoiseModel.h"
+
+// The residuals (model - reading) / sigma at every measured temperature;
+// parameter blocks: one per peak, then the background's.  A peak depends on
+// its own block only, so each block's derivatives come from one pass of that
+// peak with Jets seeded on its own parameters.
+class TGlowCost : public ceres::CostFunction {
+public:
+    // The curve, the noise model and the by-vector must outlive the cost.
+    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by, bool general,
+              bool background)
+        : curve_(curve), peaks_(by.size()), by_(std::move(by)), general_(general), background_(background),
+          caches_(peaks_)
+    {
+        for (std::size_t k = 0; k < peaks_; ++k)
+            mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
+        if (background)
+            mutable_parameter_block_sizes()->push_back(3);
+        set_num_residuals(static_cast<int>(curve.T.size()));
+        weight_.resize(curve.T.size());
+        for (std::size_t i = 0; i < weight_.size(); ++i)
+            weight_[i] = 1 / noise.sigma[i];
+    }
+
+    bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override;
+
+private:
+    const TMeasuredCurve& curve_;
+    std::size_t peaks_;
+    std::vector<TEnergyBy> by_;
+    bool general_;
+    bool background_;
+    std::vector<double> weight_;
+    mutable std::vector<TEscapeCache> caches_;
+    mutable std::vector<ceres::Jet<double, 4>> jets_;
+};
