@@ -23,6 +23,8 @@ struct TSearchSettings {
     double samePeak = 0.1;
     // Unused candidates tried as the next peak at each step (the highest).
     int candidateStarts = 2;
+    // Placements of a new component fitted whole (the best ones).
+    std::size_t wholeFits = 2;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion (more while the residual holds structure).
     int misses = 2;
@@ -194,7 +196,8 @@ bool Covered(const TPeakCandidate& candidate, const std::vector<TFitPeak>& peaks
     return false;
 }
 
-TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitResult* from, bool rough)
+TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitResult* from,
+                    TFitStart::TPrecision precision)
 {
     TFitStart start{std::move(peaks), c.general, c.background};
     if (from != nullptr && from->background && !from->backgroundAtBound) {
@@ -202,7 +205,7 @@ TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitRe
         start.backgroundTheta = from->backgroundTheta;
         start.backgroundOffset = from->backgroundOffset;
     }
-    start.rough = rough;
+    start.precision = precision;
     return start;
 }
 
@@ -227,28 +230,37 @@ std::optional<std::vector<TFitPeak>> SplitWidest(const std::vector<TFitPeak>& pe
     return split;
 }
 
-// The best rough fit of the starts, refitted in full; nothing when none is usable.
+bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResult>& b)
+{
+    if (!b)
+        return true;
+    const bool va = Valid(c, a), vb = Valid(c, *b);
+    if (va != vb)
+        return va;
+    return a.bic < b->bic;
+}
+
+// Placements first: each start's new components fitted with the others
+// held, which costs little; the best two placements are then fitted whole
+// and the better kept.  Nothing when none is usable.
 std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>& starts)
 {
-    const std::vector<TFitResult> rough = FitAll(c, starts);
-    const TFitResult* best = nullptr;
-    bool bestValid = false;
-    for (const TFitResult& r : rough) {
-        if (!r.usable)
-            continue;
-        const bool valid = Valid(c, r);
-        if (best == nullptr || (valid && !bestValid) || (valid == bestValid && r.chi2 < best->chi2)) {
-            best = &r;
-            bestValid = valid;
-        }
-    }
-    if (best == nullptr)
-        return std::nullopt;
-    TFitStart polish = StartWith(c, best->peaks, best, false);
-    TFitResult full = FitGlowCurve(c.curve, c.noise, polish);
-    if (!full.usable)
-        return std::nullopt;
-    return full;
+    const std::vector<TFitResult> placed = FitAll(c, starts);
+    std::vector<std::size_t> order;
+    for (std::size_t s = 0; s < placed.size(); ++s)
+        if (placed[s].usable)
+            order.push_back(s);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return placed[a].chi2 < placed[b].chi2; });
+    std::vector<TFitStart> whole;
+    for (std::size_t k = 0; k < order.size() && k < kSettings.wholeFits; ++k)
+        whole.push_back(StartWith(c, placed[order[k]].peaks, &placed[order[k]], TFitStart::TPrecision::Search));
+    const std::vector<TFitResult> fitted = FitAll(c, whole);
+    std::optional<TFitResult> best;
+    for (const TFitResult& r : fitted)
+        if (r.usable && Better(c, r, best))
+            best = r;
+    return best;
 }
 
 // The fit with one more component than `previous` (or the first one): the
@@ -257,12 +269,17 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
 std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
 {
     const std::vector<TFitPeak> base = previous != nullptr ? previous->peaks : std::vector<TFitPeak>{};
+    const auto placement = [&](std::vector<TFitPeak> peaks, std::size_t frozen) {
+        TFitStart start = StartWith(c, std::move(peaks), previous, TFitStart::TPrecision::Placement);
+        start.frozenPeaks = frozen;
+        return start;
+    };
     std::vector<TFitStart> starts;
     if (const std::optional<TFitPeak> extra =
             PeakInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{})) {
         std::vector<TFitPeak> peaks = base;
         peaks.push_back(*extra);
-        starts.push_back(StartWith(c, peaks, previous, true));
+        starts.push_back(placement(peaks, base.size()));
     }
     int tried = 0;
     for (const TPeakCandidate& candidate : c.candidates) {
@@ -272,11 +289,11 @@ std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
             continue;
         std::vector<TFitPeak> peaks = base;
         peaks.push_back(FromCandidate(candidate));
-        starts.push_back(StartWith(c, peaks, previous, true));
+        starts.push_back(placement(peaks, base.size()));
         ++tried;
     }
     if (const std::optional<std::vector<TFitPeak>> split = SplitWidest(base))
-        starts.push_back(StartWith(c, *split, previous, true));
+        starts.push_back(placement(*split, base.size() - 1));
     if (starts.empty())
         return std::nullopt;
     return BestOf(c, starts);
@@ -291,7 +308,7 @@ std::optional<TFitResult> Shrink(const TContext& c, const TFitResult& fit)
     for (std::size_t j = 0; j < fit.peaks.size(); ++j) {
         std::vector<TFitPeak> peaks = fit.peaks;
         peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(j));
-        starts.push_back(StartWith(c, peaks, &fit, true));
+        starts.push_back(StartWith(c, peaks, &fit, TFitStart::TPrecision::Placement));
     }
     return BestOf(c, starts);
 }
@@ -304,7 +321,7 @@ std::optional<TFitResult> FromCandidates(const TContext& c, std::size_t K)
         peaks.push_back(FromCandidate(c.candidates[k]));
     if (peaks.size() < K)
         return std::nullopt;
-    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, peaks, nullptr, false));
+    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, peaks, nullptr, TFitStart::TPrecision::Search));
     if (!fit.usable)
         return std::nullopt;
     return fit;
@@ -315,20 +332,10 @@ std::optional<TFitResult> BackgroundOnly(const TContext& c)
 {
     if (!c.background)
         return std::nullopt;
-    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, {}, nullptr, false));
+    TFitResult fit = FitGlowCurve(c.curve, c.noise, StartWith(c, {}, nullptr, TFitStart::TPrecision::Search));
     if (!fit.usable || fit.backgroundAtBound)
         return std::nullopt;
     return fit;
-}
-
-bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResult>& b)
-{
-    if (!b)
-        return true;
-    const bool va = Valid(c, a), vb = Valid(c, *b);
-    if (va != vb)
-        return va;
-    return a.bic < b->bic;
 }
 
 // K components: the candidates at once where that leaves only noise, else
@@ -424,8 +431,8 @@ std::vector<TFitPeak> UserStarts(const TContext& c, const std::vector<TFitPeak>&
 std::optional<TFitResult> Search(const TContext& c, const TDeconvolutionOptions& options, int limit)
 {
     if (!options.start.empty()) {
-        std::optional<TFitResult> fit =
-            FitGlowCurve(c.curve, c.noise, StartWith(c, UserStarts(c, options.start), nullptr, false));
+        std::optional<TFitResult> fit = FitGlowCurve(
+            c.curve, c.noise, StartWith(c, UserStarts(c, options.start), nullptr, TFitStart::TPrecision::Search));
         while (fit && fit->usable && static_cast<int>(fit->peaks.size()) < options.peaks)
             fit = Grow(c, &*fit);
         return fit;
@@ -542,6 +549,12 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     if (!best)
         throw ECurveError(0, "no peak could be fitted to this curve");
 
+    // The choice fitted to its last digits, with its standard errors.
+    const TContext chosen{curve, noise, best->general, best->background, 1, candidates, Largest(curve.I)};
+    TFitResult final = FitGlowCurve(curve, noise, StartWith(chosen, best->peaks, &*best, TFitStart::TPrecision::Final));
+    if (final.usable)
+        best = final;
+
     // The kinetic order chosen by the criterion: the first-order solution
     // refitted in general order.
     if (options.kinetics == TKinetics::Auto && !best->peaks.empty()) {
@@ -561,7 +574,8 @@ TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start)
 {
     TNoise noise = EstimateNoise(curve);
     TFitStart full = start;
-    full.rough = false;
+    full.precision = TFitStart::TPrecision::Final;
+    full.frozenPeaks = 0;
     TFitResult fit = FitGlowCurve(curve, noise, full);
     if (!fit.usable)
         throw ECurveError(0, "the refit failed: no finite solution from these values");

@@ -16,8 +16,10 @@ namespace {
 constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 
 // Solver settings, each with its reason.
-ceres::Solver::Options SolverOptions(bool rough)
+ceres::Solver::Options SolverOptions(TFitStart::TPrecision precision)
 {
+    const bool final = precision == TFitStart::TPrecision::Final;
+    const bool placement = precision == TFitStart::TPrecision::Placement;
     ceres::Solver::Options options;
     // A few dozen parameters against up to thousands of readings: the normal
     // equations (Jacobi-scaled and damped by Levenberg-Marquardt) cost a
@@ -25,15 +27,17 @@ ceres::Solver::Options SolverOptions(bool rough)
     options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     // A full fit from sound starts converges in 10-40 iterations; 200 leaves
     // room for hard overlaps and marks a fit that wanders as iteration-limit.
-    // A rough fit only ranks starts: 20 iterations and a relative change of
+    // A placement only ranks starts: 20 iterations and a relative change of
     // 1e-6 in the cost tell a good basin from a bad one (on measured curves
     // the same choices as 40, at half the cost).
-    options.max_num_iterations = rough ? 20 : 200;
-    // The cost is a sum of squares of order N: a relative change below
-    // 1e-12 is rounding, below 1e-6 nothing a comparison of starts needs.
-    options.function_tolerance = rough ? 1e-6 : 1e-12;
-    options.gradient_tolerance = rough ? 1e-10 : 1e-14;
-    options.parameter_tolerance = rough ? 1e-8 : 1e-12;
+    options.max_num_iterations = final ? 200 : placement ? 20 : 60;
+    // The cost is a chi-square of order N: a relative change below 1e-12 is
+    // rounding; 1e-8 leaves it within 1e-5 of its minimum, far below the
+    // few units by which numbers of peaks are told apart; 1e-6 is all a
+    // ranking of starts needs.
+    options.function_tolerance = final ? 1e-12 : placement ? 1e-6 : 1e-8;
+    options.gradient_tolerance = final ? 1e-14 : 1e-10;
+    options.parameter_tolerance = final ? 1e-12 : placement ? 1e-8 : 1e-10;
     // On bounded problems Ceres follows a rejected or projected step with a
     // line search whose every trial evaluates the whole Jacobian; plain
     // trust-region steps reach the same minima in less time here.
@@ -192,7 +196,11 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     }
 
     ceres::Solver::Summary summary;
-    ceres::Solve(SolverOptions(start.rough), &problem, &summary);
+    for (std::size_t k = 0; k < std::min(start.frozenPeaks, K); ++k)
+        problem.SetParameterBlockConstant(pointers[k]);
+    if (start.frozenPeaks > 0 && start.background)
+        problem.SetParameterBlockConstant(pointers[K]);
+    ceres::Solve(SolverOptions(start.precision), &problem, &summary);
 
     TFitResult result;
     result.general = start.general;
@@ -205,7 +213,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
 
     // Standard errors: the covariance of the weighted fit times its reduced
     // chi-square (so that they hold whether or not the noise model's scale
-    // is right), where the Jacobian allows it.  Skipped for rough fits.
+    // is right), where the Jacobian allows it.  Final fits only.
     const int N = static_cast<int>(T.size());
     const double variance = N > result.parameters ? 2 * summary.final_cost / (N - result.parameters) : NAN;
     ceres::Covariance::Options covarianceOptions;
@@ -216,8 +224,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     std::vector<std::pair<const double*, const double*>> pairs(pointers.size());
     for (std::size_t b = 0; b < pointers.size(); ++b)
         pairs[b] = {pointers[b], pointers[b]};
-    const bool haveCovariance =
-        !start.rough && result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
+    const bool haveCovariance = start.precision == TFitStart::TPrecision::Final && start.frozenPeaks == 0 &&
+                                result.usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
     // The covariance block of one parameter block, scaled; NAN without one.
     const auto block = [&](const double* p, int n) {
         std::vector<double> c(static_cast<std::size_t>(n * n), NAN);

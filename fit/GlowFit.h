@@ -32,9 +32,13 @@ struct TFitStart {
     // The background's start; NAN: half the last reading over a tenth of the
     // range, and an offset of the lowest smoothed reading.
     double backgroundA = NAN, backgroundTheta = NAN, backgroundOffset = NAN;
-    // A quick exploratory fit: loose tolerances and few iterations, for
-    // comparing many starts; the chosen one is then fitted in full.
-    bool rough = false;
+    // How far to take the fit: to its last digits with standard errors
+    // (Final); near enough to compare numbers of peaks (Search); or only far
+    // enough to rank starts (Placement).
+    enum class TPrecision { Final, Search, Placement } precision = TPrecision::Final;
+    // The first this many peaks, and the background, held as they are: a
+    // quick placement of the components after them.
+    std::size_t frozenPeaks = 0;
 };
 
 enum class TFitStatus { Converged, IterationLimit, AtBound, Failed };
