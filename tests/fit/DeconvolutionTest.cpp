@@ -155,7 +155,7 @@ TEST(Deconvolution, PeakCountAndTooFewPoints)
     three.background = TBackgroundChoice::None;
     EXPECT_EQ(Deconvolve(s.curve, three).fit.peaks.size(), 3u);
 
-    TMeasuredCurve tiny{{300, 301, 302}, {1, 2, 1}};
+    TMeasuredCurve tiny{{300, 301, 302}, {1, 2, 1}, {}, false, {}};
     EXPECT_THROW(Deconvolve(tiny, {}), ECurveError);
 }
 
