@@ -16,7 +16,9 @@
 // --random-starts N and --subset M (M curves, each fitted from N random
 // starts, to see whether the given-count fit found the best minimum; N = 0
 // skips it), --csv OUT (one row per curve, to diff runs), --quick.  It is a
-// measurement: it exits 0 whatever it finds, 2 for bad arguments.
+// measurement: it exits 0 whatever it finds, 2 for bad arguments.  The
+// figures go to standard output; Ceres writes its own reports of failed
+// model evaluations to standard error (2>/dev/null to drop them).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
