@@ -140,9 +140,7 @@ double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitte
 // The FOM of the drawn levels and background against the curve as recorded.
 double TrueFom(const TStressCase& c)
 {
-    TFitResult truth;
-    truth.fit = TrueSignal(c.truth, c.curve.T);
-    return FigureOfMerit(c.curve, truth);
+    return FigureOfMerit(c.curve.I, TrueSignal(c.truth, c.curve.T));
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d)
@@ -155,21 +153,22 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
     o.c = &c;
     o.trueFom = TrueFom(c);
     TDeconvolutionOptions options;
-    options.general = c.truth.general;
+    options.kinetics = c.truth.general ? TKinetics::General : TKinetics::First;
     options.background = TBackgroundChoice::Auto;
+    options.threads = 1; // curves run in parallel instead (--threads)
     try {
         auto start = std::chrono::steady_clock::now();
         const TDeconvolution automatic = Deconvolve(c.curve, options);
         o.msAuto = Milliseconds(std::chrono::steady_clock::now() - start);
         o.found = static_cast<int>(automatic.fit.peaks.size());
-        o.fom = FigureOfMerit(c.curve, automatic.fit);
+        o.fom = automatic.fit.fom;
         o.energyError = EnergyError(c.truth, automatic.fit.peaks);
 
         options.peaks = static_cast<int>(c.truth.Count());
         start = std::chrono::steady_clock::now();
         const TDeconvolution given = Deconvolve(c.curve, options);
         o.msGiven = Milliseconds(std::chrono::steady_clock::now() - start);
-        o.fomGiven = FigureOfMerit(c.curve, given.fit);
+        o.fomGiven = given.fit.fom;
         o.energyErrorGiven = EnergyError(c.truth, given.fit.peaks);
     } catch (const std::exception& e) {
         o.error = e.what();
@@ -183,7 +182,8 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
 double BestRandomFom(const TStressCase& c, int starts, std::uint64_t seed)
 {
     TDeconvolutionOptions options;
-    options.general = c.truth.general;
+    options.kinetics = c.truth.general ? TKinetics::General : TKinetics::First;
+    options.threads = 1;
     options.peaks = static_cast<int>(c.truth.Count());
     const TDeconvolution given = Deconvolve(c.curve, options);
     const double largest = *std::max_element(c.curve.I.begin(), c.curve.I.end());
@@ -202,7 +202,7 @@ double BestRandomFom(const TStressCase& c, int starts, std::uint64_t seed)
         }
         const TFitResult fit = FitGlowCurve(c.curve, start);
         if (fit.usable)
-            best = std::min(best, FigureOfMerit(c.curve, fit));
+            best = std::min(best, fit.fom);
     }
     return best;
 }

@@ -78,25 +78,33 @@ void Statistics(const TMeasuredCurve& curve, const TNoise& noise, TFitResult& re
         mean += curve.I[i];
     }
     mean /= static_cast<double>(N);
-    double chi2 = 0, ssr = 0, deviation = 0, total = 0, spread = 0;
+    double chi2 = 0, ssr = 0, spread = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const double r = curve.I[i] - result.fit[i];
         chi2 += (r / noise.sigma[i]) * (r / noise.sigma[i]);
         ssr += r * r;
-        deviation += std::fabs(r);
-        total += result.fit[i];
         spread += (curve.I[i] - mean) * (curve.I[i] - mean);
     }
     result.chi2 = chi2;
     result.ssr = ssr;
     const double dof = static_cast<double>(N) - result.parameters;
     result.chi2Reduced = dof > 0 ? chi2 / dof : NAN;
-    result.fom = 100 * deviation / total;
+    result.fom = FigureOfMerit(curve.I, result.fit);
     result.r2 = 1 - ssr / spread;
     result.bic = chi2 + result.parameters * std::log(static_cast<double>(N));
 }
 
 } // namespace
+
+double FigureOfMerit(const std::vector<double>& measured, const std::vector<double>& fit)
+{
+    double deviation = 0, total = 0;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        deviation += std::fabs(measured[i] - fit[i]);
+        total += fit[i];
+    }
+    return 100 * deviation / total;
+}
 
 std::string StatusName(TFitStatus status)
 {

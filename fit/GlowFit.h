@@ -90,6 +90,10 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
 // The same with the curve's own noise model.
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start);
 
+// The figure of merit of the glow-curve intercomparisons, in %:
+// 100 sum|measured - fit| / sum fit.
+double FigureOfMerit(const std::vector<double>& measured, const std::vector<double>& fit);
+
 // The model's pieces at the given temperatures: each peak, and the
 // background (zero without one).
 std::vector<double> PeakValues(const TFitResult& fit, std::size_t peak, double To, const std::vector<double>& T);
