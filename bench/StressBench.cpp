@@ -138,10 +138,7 @@ double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitte
 }
 
 // The FOM of the drawn levels and background against the curve as recorded.
-double TrueFom(const TStressCase& c)
-{
-    return FigureOfMerit(c.curve.I, TrueSignal(c.truth, c.curve.T));
-}
+double TrueFom(const TStressCase& c) { return FigureOfMerit(c.curve.I, TrueSignal(c.truth, c.curve.T)); }
 
 double Milliseconds(std::chrono::steady_clock::duration d)
 {

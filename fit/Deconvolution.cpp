@@ -35,6 +35,12 @@ struct TSearchSettings {
     // Below this reduced chi-square the residual is well inside the noise
     // and its runs do not count.
     double quietChi2 = 0.25;
+    // There, one more component must cut the chi-square by this factor
+    // (halve the residual) to be kept...
+    double materialFactor = 4;
+    // ...and the misfit must be more than rounding: a chi-square per point
+    // above this (residuals above a thousandth of the noise floor).
+    double roundingChi2 = 1e-6;
     // A fit is good enough to skip the slow growth when its reduced
     // chi-square is within this many of its standard deviations of 1.
     double chi2Sigmas = 3;
@@ -237,6 +243,18 @@ bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResu
     const bool va = Valid(c, a), vb = Valid(c, *b);
     if (va != vb)
         return va;
+    // Well inside the noise (a noise-free curve near its floor) the
+    // criterion's penalty outweighs any gain: there the model with more
+    // parameters is preferred only where it cuts the chi-square by a
+    // material factor, and the misfit it cuts is more than rounding.
+    const bool quiet = std::min(a.chi2Reduced, b->chi2Reduced) < kSettings.quietChi2;
+    if (quiet && a.parameters != b->parameters) {
+        const TFitResult& more = a.parameters > b->parameters ? a : *b;
+        const TFitResult& fewer = a.parameters > b->parameters ? *b : a;
+        const bool moreWins = more.chi2 * kSettings.materialFactor < fewer.chi2 &&
+                              fewer.chi2 > kSettings.roundingChi2 * static_cast<double>(fewer.points);
+        return (&more == &a) == moreWins;
+    }
     return a.bic < b->bic;
 }
 
@@ -402,6 +420,14 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
         if (!next)
             break;
         current = next;
+    }
+    // A component added on the way up may have stood in for a better fit
+    // with fewer: each left out in turn and the rest refitted.
+    while (best && !best->peaks.empty()) {
+        std::optional<TFitResult> fewer = Shrink(c, *best);
+        if (!fewer || !Valid(c, *fewer) || !Better(c, *fewer, best))
+            break;
+        best = fewer;
     }
     return best;
 }

@@ -30,7 +30,7 @@ ceres::Solver::Options SolverOptions(TFitStart::TPrecision precision)
     // A placement only ranks starts: 20 iterations and a relative change of
     // 1e-6 in the cost tell a good basin from a bad one (on measured curves
     // the same choices as 40, at half the cost).
-    options.max_num_iterations = final ? 200 : placement ? 20 : 60;
+    options.max_num_iterations = final ? 200 : placement ? 20 : 150;
     // The cost is a chi-square of order N: a relative change below 1e-12 is
     // rounding; 1e-8 leaves it within 1e-5 of its minimum, far below the
     // few units by which numbers of peaks are told apart; 1e-6 is all a
