@@ -29,10 +29,13 @@ constexpr const char* kUsage =
     "               [--heating-rate B] [--components OUT.csv] [--plot OUT.png]\n"
     "               [--help] [--version] FILE\n";
 
-constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve into trap levels: finds the\n"
-                              "peaks itself (smoothed curve and its derivatives), starts each from its\n"
-                              "shape (Chen's relations), fits them with Ceres Solver and chooses the\n"
-                              "number of peaks by the Bayesian information criterion.\n\n"
+static_assert(kMaxPeaks == 13, "the help text and the man page name 13 as the most peaks");
+
+constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve into trap levels: weights the\n"
+                              "readings by their noise (Poisson for counts), finds the peaks itself\n"
+                              "(smoothed curve and its derivatives), grows the model one peak at a time\n"
+                              "by weighted least squares (Ceres Solver) and chooses the number of peaks\n"
+                              "by the information criterion chi2 + p ln N.\n\n"
                               "FILE: columns separated by commas, semicolons, tabs or spaces; an optional\n"
                               "header; '#' comments; '-' reads standard input.  Temperatures may jitter\n"
                               "and repeat (ordered, merged) and end in a hold (left out), each noted on\n"
@@ -40,7 +43,7 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "  --columns T,I    1-based columns of temperature and current (default: the\n"
                               "                   first two numeric columns)\n"
                               "  --celsius        temperatures in degrees Celsius\n"
-                              "  --peaks K|auto   number of peaks, 1 to 13, or chosen by BIC (default auto)\n"
+                              "  --peaks K|auto   number of peaks, 1 to 13, or chosen by the criterion (default)\n"
                               "  --kinetics first|general|auto  first order (default), general order with\n"
                               "                   b fitted in [1, 2], or the one the criterion prefers\n"
                               "  --background none|auto|exponential  a dark signal and a black-body glow\n"
