@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GlowModel.h"
+
+namespace {
+
+struct TCacheCase {
+    std::string name;
+    double ratio;   // E / kTm at Tm = 350 K, which fixes a = ratio x 350 K
+    double step;    // K between readings; 0: uneven steps
+    double toBelow; // how far To lies below the first reading, K
+};
+
+// Readings from 250 K to 450 K: even steps, or steps from 0.05 to 3 K that
+// never repeat a temperature.
+std::vector<double> Grid(double step)
+{
+    std::vector<double> T;
+    if (step > 0) {
+        for (int k = 0; 250 + k * step <= 450 + 1e-9; ++k)
+            T.push_back(250 + k * step);
+        return T;
+    }
+    double t = 250;
+    for (int k = 0; t <= 450; ++k) {
+        T.push_back(t);
+        t += 0.05 + 2.95 * std::fabs(std::sin(0.7 * k + 0.3 * k * k));
+    }
+    return T;
+}
+
+// The cumulative Gauss-Legendre sums of F(T) = integral from To to T of
+// exp(-a/t) dt and of dF/da = -integral of exp(-a/t)/t dt, against the closed
+// form through E2 and E1 (itself checked against Boost.Math) at every
+// reading.  Fine grids take one 4-point rule per interval, 5 K steps several
+// (the integrand grows up to e^2.2 across one at E/kTm 80), 20 K steps at a
+// large E/kTm more than the cache's limit, where it takes the closed form.
+TEST(EscapeCache, AgreesWithTheClosedFormAtEveryReading)
+{
+    const TCacheCase cases[] = {
+        {"E/kTm 10, 0.1 K", 10, 0.1, 0},
+        {"E/kTm 30, 0.1 K", 30, 0.1, 0},
+        {"E/kTm 80, 0.1 K", 80, 0.1, 0},
+        {"E/kTm 10, 1 K", 10, 1, 0},
+        {"E/kTm 45, 1 K", 45, 1, 0},
+        {"E/kTm 80, 1 K", 80, 1, 0},
+        {"E/kTm 10, 5 K", 10, 5, 0},
+        {"E/kTm 45, 5 K", 45, 5, 0},
+        {"E/kTm 80, 5 K", 80, 5, 0},
+        {"E/kTm 30, 20 K", 30, 20, 0},
+        {"E/kTm 80, 20 K", 80, 20, 0},
+        {"E/kTm 10, uneven", 10, 0, 0},
+        {"E/kTm 80, uneven", 80, 0, 0},
+        {"E/kTm 30, To 2 K below", 30, 1, 2},
+        {"E/kTm 80, To 15 K below, 5 K", 80, 5, 15},
+        {"E/kTm 45, To 0.3 K below, uneven", 45, 0, 0.3},
+    };
+    for (const TCacheCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> T = Grid(c.step);
+        const double a = c.ratio * 350, To = T.front() - c.toBelow;
+        TEscapeCache cache;
+        cache.Update(a, To, T);
+        ASSERT_EQ(cache.F.size(), T.size());
+        ASSERT_EQ(cache.slope.size(), T.size());
+        const TExactEscapeIntegral exact(a, To);
+        double worstF = 0, worstSlope = 0;
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            double F = 0, slope = 0;
+            exact.ValueAndSlope(T[i], F, slope);
+            if (F == 0) { // To itself
+                EXPECT_EQ(cache.F[i], 0) << "at " << T[i] << " K";
+                continue;
+            }
+            worstF = std::max(worstF, std::fabs(cache.F[i] / F - 1));
+            worstSlope = std::max(worstSlope, std::fabs(cache.slope[i] / slope - 1));
+        }
+        EXPECT_LT(worstF, 1e-10);
+        EXPECT_LT(worstSlope, 1e-10);
+    }
+}
+
+// A new a refills the cache; the same a keeps it.
+TEST(EscapeCache, FollowsTheEnergy)
+{
+    const std::vector<double> T = Grid(1);
+    TEscapeCache cache;
+    cache.Update(30 * 350, T.front(), T);
+    const double high = cache.F.back();
+    cache.Update(20 * 350, T.front(), T);
+    const TExactEscapeIntegral exact(20 * 350, T.front());
+    EXPECT_NEAR(cache.F.back() / exact.At(T.back()), 1, 1e-10);
+    EXPECT_GT(cache.F.back(), high);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TLevel {
+    double Et, Vt, Nt, b;
+};
+
+struct TRoundTrip {
+    std::string name;
+    std::vector<TLevel> levels; // by rising Tm
+    double B;                   // K/s
+    double To, Tend;            // K
+};
+
+// 'name value unit' lines of a tsc-fit report.
+std::map<std::string, double> Values(const std::string& report)
+{
+    std::map<std::string, double> values;
+    std::istringstream in(report);
+    std::string name, value, unit;
+    while (in >> name >> value >> unit)
+        values[name] = std::strtod(value.c_str(), nullptr);
+    return values;
+}
+
+// A curve made by tsc-sweep from the case's trap levels (exact escape
+// integral, every kelvin), fitted back by tsc-fit at the sweep's heating
+// rate: every level found, Et within 1e-6 and Vt within 1e-4 relative (Vt
+// follows from Et and Tm through exp(Et / kTm), so it carries about E/kTm
+// times Et's error), b within 1e-4.
+void ExpectRoundTrip(const TRoundTrip& c)
+{
+    SCOPED_TRACE(c.name);
+    char pattern[] = "/tmp/tsc-round-trip-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    bool general = false;
+    std::string levels;
+    for (const TLevel& l : c.levels) {
+        char text[120];
+        std::snprintf(text, sizeof text, " --level %.17g:%.17g:%.17g:%.17g", l.Et, l.Vt, l.Nt, l.b);
+        levels += text;
+        general = general || l.b > 1;
+    }
+    const std::string curve = folder + "/curve.csv", report = folder + "/report.txt";
+    char heating[120];
+    std::snprintf(heating, sizeof heating, " --To %.17g --Tend %.17g --B %.17g", c.To, c.Tend, c.B);
+    const std::string make = std::string(TSC_SWEEP_BINARY) + levels + heating + " > " + curve + " 2>/dev/null";
+    char rate[60];
+    std::snprintf(rate, sizeof rate, " --heating-rate %.17g", c.B);
+    const std::string fit = std::string(TSC_FIT_BINARY) + " " + curve + rate + (general ? " --kinetics general" : "") +
+                            " > " + report + " 2>/dev/null";
+    const bool ran = std::system(make.c_str()) == 0 && std::system(fit.c_str()) == 0;
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::system(("rm -rf " + folder).c_str());
+    ASSERT_TRUE(ran) << make << "\n" << fit;
+    const std::map<std::string, double> values = Values(text.str());
+    ASSERT_EQ(values.at("peaks"), static_cast<double>(c.levels.size())) << text.str();
+    for (std::size_t k = 0; k < c.levels.size(); ++k) {
+        const std::string peak = "peak" + std::to_string(k + 1) + ".";
+        const TLevel& l = c.levels[k];
+        EXPECT_NEAR(values.at(peak + "Et") / l.Et, 1, 1e-6) << peak << "Et " << values.at(peak + "Et");
+        EXPECT_NEAR(values.at(peak + "Vt") / l.Vt, 1, 1e-4) << peak << "Vt " << values.at(peak + "Vt");
+        if (general) {
+            EXPECT_NEAR(values.at(peak + "b"), l.b, 1e-4) << peak << "b";
+        }
+    }
+}
+
+TEST(SweepRoundTrip, LevelsComeBackFromTheirCurve)
+{
+    const TRoundTrip cases[] = {
+        {"two levels", {{0.8, 1e10, 1e12, 1}, {1.1, 1e13, 2e12, 1}}, 1, 250, 450},
+        {"three levels at 5 K/s", {{0.8, 1e10, 1e12, 1}, {1.0, 1e12, 2e12, 1}, {1.3, 1e15, 1.5e12, 1}}, 5, 250, 500},
+        {"one general-order level", {{0.9, 1e11, 1e12, 1.6}}, 1, 250, 450},
+    };
+#ifdef TSC_SANITIZED
+    const std::size_t count = 1; // unoptimised, one curve shows the path
+#else
+    const std::size_t count = std::size(cases);
+#endif
+    for (const TRoundTrip& c : std::span(cases, count))
+        ExpectRoundTrip(c);
+}
+
+// Fault: two noise-free levels 27 K apart (0.0106 nA at 321 K, 0.034 nA at 348 K) fit as four peaks, at a bound.
+TEST(SweepRoundTrip, DISABLED_TwoCloseLevelsAtASlowRate)
+{
+    ExpectRoundTrip({"two levels at 0.2 K/s", {{0.75, 1e10, 1e12, 1}, {0.95, 1e12, 3e12, 1}}, 0.2, 220, 420});
+}
+
+} // namespace
