@@ -21,10 +21,12 @@ struct TSearchSettings {
     // Two components closer than this fraction of Chen's half-width describe
     // one peak.
     double samePeak = 0.1;
+    // Excesses of the residual tried as the next peak at each step (the largest).
+    std::size_t residualStarts = 2;
     // Unused candidates tried as the next peak at each step (the highest).
     int candidateStarts = 2;
     // Placements of a new component fitted whole (the best ones).
-    std::size_t wholeFits = 2;
+    std::size_t wholeFits = 3;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion (more while the residual holds structure).
     int misses = 2;
@@ -166,29 +168,45 @@ double StartEnergy(double Tm, double chen)
     return std::clamp(chen, kSettings.startRatioLow * kT, kSettings.startRatioHigh * kT);
 }
 
-// A new component where the curve most exceeds the fit, measured in noise
+// New components where the curve most exceeds the fit, measured in noise
 // standard deviations (so that a small excess on a quiet tail counts as much
-// as a large one on a noisy top), or nothing when the fit leaves no excess.
-std::optional<TFitPeak> PeakInResidual(const TContext& c, const std::vector<double>& fit)
+// as a large one on a noisy top): the largest excesses, each a local maximum
+// of the smoothed residual away from the others; none where the fit leaves
+// no excess.
+std::vector<TFitPeak> PeaksInResidual(const TContext& c, const std::vector<double>& fit, std::size_t count)
 {
     const std::size_t n = c.curve.T.size();
     std::vector<double> residual(n);
     for (std::size_t i = 0; i < n; ++i)
         residual[i] = c.curve.I[i] - (fit.empty() ? 0 : fit[i]);
-    const TSmoothed s = SavitzkyGolay(c.curve.T, residual, SmoothingWindow(n));
-    std::size_t top = n;
-    double best = 0;
+    const int window = SmoothingWindow(n);
+    const TSmoothed s = SavitzkyGolay(c.curve.T, residual, window);
+    std::vector<std::size_t> tops;
     for (std::size_t i = 0; i < n; ++i) {
         const double z = s.value[i] / c.noise.sigma[i];
-        if (z > best) {
-            best = z;
-            top = i;
-        }
+        const bool left = i == 0 || z >= s.value[i - 1] / c.noise.sigma[i - 1];
+        const bool right = i + 1 == n || z > s.value[i + 1] / c.noise.sigma[i + 1];
+        if (z > 0 && left && right)
+            tops.push_back(i);
     }
-    if (top == n)
-        return std::nullopt;
-    const double Tm = c.curve.T[top];
-    return TFitPeak{s.value[top], Tm, StartEnergy(Tm, ChenEnergy(c.curve.T, s.value, Tm, s.value[top])), 1.3};
+    std::stable_sort(tops.begin(), tops.end(), [&](std::size_t a, std::size_t b) {
+        return s.value[a] / c.noise.sigma[a] > s.value[b] / c.noise.sigma[b];
+    });
+    std::vector<TFitPeak> peaks;
+    std::vector<std::size_t> taken;
+    for (std::size_t i : tops) {
+        if (peaks.size() >= count)
+            break;
+        bool apart = true;
+        for (std::size_t j : taken)
+            apart = apart && (i > j ? i - j : j - i) > static_cast<std::size_t>(2 * window);
+        if (!apart)
+            continue;
+        taken.push_back(i);
+        const double Tm = c.curve.T[i];
+        peaks.push_back(TFitPeak{s.value[i], Tm, StartEnergy(Tm, ChenEnergy(c.curve.T, s.value, Tm, s.value[i])), 1.3});
+    }
+    return peaks;
 }
 
 TFitPeak FromCandidate(const TPeakCandidate& p) { return TFitPeak{p.height, p.Tm, StartEnergy(p.Tm, p.Et), 1.3}; }
@@ -247,7 +265,7 @@ bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResu
     // criterion's penalty outweighs any gain: there the model with more
     // parameters is preferred only where it cuts the chi-square by a
     // material factor, and the misfit it cuts is more than rounding.
-    const bool quiet = std::min(a.chi2Reduced, b->chi2Reduced) < kSettings.quietChi2;
+    const bool quiet = c.noise.atFloor && std::min(a.chi2Reduced, b->chi2Reduced) < kSettings.quietChi2;
     if (quiet && a.parameters != b->parameters) {
         const TFitResult& more = a.parameters > b->parameters ? a : *b;
         const TFitResult& fewer = a.parameters > b->parameters ? *b : a;
@@ -293,10 +311,10 @@ std::optional<TFitResult> Grow(const TContext& c, const TFitResult* previous)
         return start;
     };
     std::vector<TFitStart> starts;
-    if (const std::optional<TFitPeak> extra =
-            PeakInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{})) {
+    for (const TFitPeak& extra :
+         PeaksInResidual(c, previous != nullptr ? previous->fit : std::vector<double>{}, kSettings.residualStarts)) {
         std::vector<TFitPeak> peaks = base;
-        peaks.push_back(*extra);
+        peaks.push_back(extra);
         starts.push_back(placement(peaks, base.size()));
     }
     int tried = 0;
@@ -526,7 +544,7 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
 {
     const std::size_t N = curve.T.size();
     const bool general = options.kinetics == TKinetics::General;
-    const int perPeak = general ? 4 : 3;
+    const int perPeak = options.kinetics == TKinetics::First ? 3 : 4;
     const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
     const std::size_t smallest =
         static_cast<std::size_t>(perPeak * asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
@@ -548,24 +566,39 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
         throw ECurveError(0, "the curve has " + std::to_string(N) +
                                  " points, too few for a peak and the "
                                  "background's 3 parameters");
+    std::vector<bool> orders{general};
+    if (options.kinetics == TKinetics::Auto)
+        orders.push_back(true);
 
-    // Each background choice searched on its own thread where there are two.
-    const auto search = [&](bool background, int searchThreads) {
-        const TContext c{curve, noise, general, background, searchThreads, candidates, Largest(curve.I)};
-        const int extra = background ? 3 : 0;
-        const int affordable =
-            static_cast<int>((N - 1 - static_cast<std::size_t>(extra)) / static_cast<std::size_t>(perPeak));
+    // One search per kinetic order and background choice, two at a time
+    // where there are two threads.
+    struct TChoice {
+        bool general;
+        bool background;
+    };
+    std::vector<TChoice> choices;
+    for (bool order : orders)
+        for (bool background : backgrounds)
+            choices.push_back({order, background});
+    const auto search = [&](TChoice choice, int searchThreads) {
+        const TContext c{curve, noise, choice.general, choice.background, searchThreads, candidates, Largest(curve.I)};
+        const std::size_t extra = choice.background ? 3 : 0;
+        const std::size_t perOrder = choice.general ? 4 : 3;
+        const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
     };
-    std::vector<std::optional<TFitResult>> found(backgrounds.size());
-    if (backgrounds.size() == 2 && threads > 1) {
-        auto other = std::async(std::launch::async, search, backgrounds[1], std::max(1, threads / 2));
-        found[0] = search(backgrounds[0], std::max(1, threads - threads / 2));
-        found[1] = other.get();
-    } else {
-        for (std::size_t b = 0; b < backgrounds.size(); ++b)
-            found[b] = search(backgrounds[b], threads);
+    std::vector<std::optional<TFitResult>> found(choices.size());
+    for (std::size_t k = 0; k < choices.size(); k += 2) {
+        if (k + 1 < choices.size() && threads > 1) {
+            auto other = std::async(std::launch::async, search, choices[k + 1], std::max(1, threads / 2));
+            found[k] = search(choices[k], std::max(1, threads - threads / 2));
+            found[k + 1] = other.get();
+        } else {
+            found[k] = search(choices[k], threads);
+            if (k + 1 < choices.size())
+                found[k + 1] = search(choices[k + 1], threads);
+        }
     }
     std::optional<TFitResult> best;
     const TContext judge{curve, noise, general, false, 1, candidates, Largest(curve.I)};
@@ -580,19 +613,6 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     TFitResult final = FitGlowCurve(curve, noise, StartWith(chosen, best->peaks, &*best, TFitStart::TPrecision::Final));
     if (final.usable)
         best = final;
-
-    // The kinetic order chosen by the criterion: the first-order solution
-    // refitted in general order.
-    if (options.kinetics == TKinetics::Auto && !best->peaks.empty()) {
-        TFitStart start{best->peaks,           true, best->background, best->backgroundA, best->backgroundTheta,
-                        best->backgroundOffset};
-        for (TFitPeak& p : start.peaks)
-            p.b = 1.3;
-        const TFitResult generalFit = FitGlowCurve(curve, noise, start);
-        const TContext c{curve, noise, true, best->background, 1, candidates, Largest(curve.I)};
-        if (Valid(c, generalFit) && generalFit.bic < best->bic)
-            best = generalFit;
-    }
     return Finish(curve, noise, *best);
 }
 

@@ -60,47 +60,59 @@ TNoise EstimateNoise(const TMeasuredCurve& curve)
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::fabs(smooth.value[a]) < std::fabs(smooth.value[b]); });
     // Bands of equal count by signal level: the median squared residual of
-    // each is a robust variance at its mean squared signal.
+    // each is a robust variance at its median squared signal.
     const std::size_t bands = n < 40 ? 1 : std::min<std::size_t>(8, n / 20);
     std::vector<double> level, variance;
     for (std::size_t b = 0; b < bands; ++b) {
         const std::size_t first = b * n / bands, last = (b + 1) * n / bands;
-        std::vector<double> squares;
-        double s2 = 0;
+        std::vector<double> squares, signals;
         for (std::size_t k = first; k < last; ++k) {
             const std::size_t i = order[k];
             const double r = (curve.I[i] - local.value[i]) * std::sqrt(double(readings(i)));
             squares.push_back(r * r);
-            s2 += smooth.value[i] * smooth.value[i];
+            signals.push_back(smooth.value[i] * smooth.value[i]);
         }
-        level.push_back(s2 / static_cast<double>(last - first));
+        level.push_back(Median(signals));
         variance.push_back(Median(squares) / kMedianChiSquare1 / kCubicResidualShare);
     }
-    // variance = alpha + beta level, alpha and beta >= 0, by least squares.
+    // variance = alpha + beta level, alpha and beta >= 0, by least squares
+    // weighted by 1 / variance: each band's estimate is uncertain by a fixed
+    // fraction of itself, so that unweighted the loudest bands would decide
+    // alpha too, and weighted by 1 / variance^2 the quietest would decide
+    // beta; between the two both hold within 15 % on the tests' mixtures.
     double alpha = 0, beta = 0;
-    const double m = static_cast<double>(bands);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t b = 0; b < bands; ++b) {
-        sx += level[b];
-        sy += variance[b];
-        sxx += level[b] * level[b];
-        sxy += level[b] * variance[b];
+        const double w = variance[b] > 0 ? 1 / variance[b] : 0;
+        sw += w;
+        sx += w * level[b];
+        sy += w * variance[b];
+        sxx += w * level[b] * level[b];
+        sxy += w * level[b] * variance[b];
     }
-    const double det = m * sxx - sx * sx;
-    if (bands > 1 && det > 0) {
-        beta = (m * sxy - sx * sy) / det;
-        alpha = (sy - beta * sx) / m;
+    const double det = sw * sxx - sx * sx;
+    const bool line = bands > 1 && sw > 0 && det > 1e-12 * sw * sxx;
+    if (line) {
+        beta = (sw * sxy - sx * sy) / det;
+        alpha = (sy - beta * sx) / sw;
     }
-    if (!(bands > 1 && det > 0) || beta < 0) {
+    if (!line || beta < 0) {
         beta = 0;
-        alpha = sy / m;
+        double mean = 0;
+        for (double v : variance)
+            mean += v;
+        alpha = mean / static_cast<double>(bands);
     } else if (alpha < 0) {
         alpha = 0;
         beta = sxx > 0 ? sxy / sxx : 0;
     }
+    std::size_t floored = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double s = smooth.value[i];
-        noise.sigma[i] = std::max(std::sqrt((alpha + beta * s * s) / readings(i)), floor);
+        const double sigma = std::sqrt((alpha + beta * s * s) / readings(i));
+        floored += sigma <= floor ? 1 : 0;
+        noise.sigma[i] = std::max(sigma, floor);
     }
+    noise.atFloor = 2 * floored > n;
     return noise;
 }

@@ -23,6 +23,9 @@ enum class TNoiseKind { Poisson, Estimated };
 struct TNoise {
     TNoiseKind kind = TNoiseKind::Estimated;
     std::vector<double> sigma; // per point, the curve's unit
+    // The readings scatter less than the floor: a noise-free (computed or
+    // heavily averaged) curve, where only the floor limits the fit.
+    bool atFloor = false;
 };
 
 TNoise EstimateNoise(const TMeasuredCurve& curve);

@@ -113,7 +113,7 @@ TEST(NoiseModel, EstimatesTheScatterOfRealReadings)
 }
 
 // Fault: alpha is unstable when beta s^2 dominates at the top: tail sigma 0.22 to 0.74 (truth 0.54) by seed.
-TEST(NoiseModel, DISABLED_KeepsAConstantPartUnderAProportionalOne)
+TEST(NoiseModel, KeepsAConstantPartUnderAProportionalOne)
 {
     const TScatterCase cases[] = {
         {"sigma 0.3 and 1 % of the signal", 100, 20, 0.3, 0.01},

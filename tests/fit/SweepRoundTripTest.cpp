@@ -96,8 +96,8 @@ TEST(SweepRoundTrip, LevelsComeBackFromTheirCurve)
         ExpectRoundTrip(c);
 }
 
-// Fault: two noise-free levels 27 K apart (0.0106 nA at 321 K, 0.034 nA at 348 K) fit as four peaks, at a bound.
-TEST(SweepRoundTrip, DISABLED_TwoCloseLevelsAtASlowRate)
+// Two noise-free levels 27 K apart, the lower a shoulder of the higher (0.0106 nA at 321 K, 0.034 nA at 348 K).
+TEST(SweepRoundTrip, TwoCloseLevelsAtASlowRate)
 {
     ExpectRoundTrip({"two levels at 0.2 K/s", {{0.75, 1e10, 1e12, 1}, {0.95, 1e12, 3e12, 1}}, 0.2, 220, 420});
 }

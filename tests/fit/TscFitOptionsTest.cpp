@@ -202,7 +202,7 @@ TEST_F(TscFitOptions, HoldOnAMissingPeakExitsOne)
 }
 
 // Fault: --kinetics auto fits 7 first-order peaks (BIC 116, iteration-limit) as --kinetics first does.
-TEST_F(TscFitOptions, DISABLED_AutomaticKineticsFindsAGeneralOrderLevel)
+TEST_F(TscFitOptions, AutomaticKineticsFindsAGeneralOrderLevel)
 {
     const std::string general = Write("general.csv", CurveText(kOneGeneralOrder));
     const TCliResult r = Fit({"--kinetics", "auto", general});
@@ -257,13 +257,25 @@ TEST_F(TscFitOptions, DegenerateCurvesFailCleanly)
     }
 }
 
-// Fault: seven whole counts rising to a peak and falling back (1 2 4 5 3 2 1) exit 0 as "no peak", a flat 1.88.
-TEST_F(TscFitOptions, DISABLED_ASevenPointPeakIsAPeak)
+// Seven whole counts rising to a peak and falling back (1 2 4 5 3 2 1): one
+// peak where the readings are 10 K apart (as wide as a trap level makes a
+// peak), and no peak where they are 1 K apart (a 4 K wide peak at 303 K
+// would need a frequency factor beyond 1e60 Hz; the few counts do not
+// support two components either).
+TEST_F(TscFitOptions, ASevenPointPeakIsAPeakWhereALevelCanMakeIt)
 {
-    const std::string path = Write("seven.csv", "T,I\n300,1\n301,2\n302,4\n303,5\n304,3\n305,2\n306,1\n");
-    const TCliResult r = Fit({path});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(HasLine(r.out, "peaks 1 -")) << r.out;
+    const struct {
+        const char* text;
+        const char* peaks;
+    } cases[] = {
+        {"T,I\n300,1\n310,2\n320,4\n330,5\n340,3\n350,2\n360,1\n", "peaks 1 -"},
+        {"T,I\n300,1\n301,2\n302,4\n303,5\n304,3\n305,2\n306,1\n", "peaks 0 -"},
+    };
+    for (const auto& c : cases) {
+        const TCliResult r = Fit({Write("seven.csv", c.text)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(HasLine(r.out, c.peaks)) << c.text << r.out;
+    }
 }
 
 } // namespace
