@@ -25,6 +25,85 @@ double Median(std::vector<double> v)
     return v[mid];
 }
 
+// The variance of a reading as a function of its signal s:
+// c0 + c1 s + c2 s^2, a constant (the detector's and amplifier's noise), a
+// part proportional to the signal (shot noise of scaled counts) and one
+// proportional to its square (a fluctuating gain), each >= 0.
+struct TVarianceLaw {
+    double c[3] = {0, 0, 0};
+    double Of(double s) const { return c[0] + c[1] * s + c[2] * s * s; }
+};
+
+// The law through the bands' variances by least squares weighted by
+// 1 / variance (each band's estimate is uncertain by a fixed fraction of
+// itself: unweighted, the loudest bands would decide the constant too), the
+// best of every subset of the three terms whose coefficients are all >= 0.
+TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<double>& v)
+{
+    TVarianceLaw best;
+    double bestCost = INFINITY;
+    for (int subset = 1; subset < 8; ++subset) {
+        int terms[3], m = 0;
+        for (int t = 0; t < 3; ++t)
+            if (subset & (1 << t))
+                terms[m++] = t;
+        if (static_cast<std::size_t>(m) > s.size())
+            continue;
+        // Normal equations A x = y of the weighted fit, solved by Gaussian
+        // elimination with partial pivoting.
+        double A[3][4] = {};
+        for (std::size_t b = 0; b < s.size(); ++b) {
+            const double w = v[b] > 0 ? 1 / v[b] : 0;
+            const double basis[3] = {1, s[b], s[b] * s[b]};
+            for (int r = 0; r < m; ++r) {
+                for (int q = 0; q < m; ++q)
+                    A[r][q] += w * basis[terms[r]] * basis[terms[q]];
+                A[r][m] += w * basis[terms[r]] * v[b];
+            }
+        }
+        bool solved = true;
+        for (int col = 0; col < m && solved; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < m; ++r)
+                if (std::fabs(A[r][col]) > std::fabs(A[pivot][col]))
+                    pivot = r;
+            for (int q = 0; q <= m; ++q)
+                std::swap(A[col][q], A[pivot][q]);
+            if (!(std::fabs(A[col][col]) > 0)) {
+                solved = false;
+                break;
+            }
+            for (int r = 0; r < m; ++r) {
+                if (r == col)
+                    continue;
+                const double f = A[r][col] / A[col][col];
+                for (int q = col; q <= m; ++q)
+                    A[r][q] -= f * A[col][q];
+            }
+        }
+        if (!solved)
+            continue;
+        TVarianceLaw law;
+        bool nonNegative = true;
+        for (int r = 0; r < m; ++r) {
+            law.c[terms[r]] = A[r][m] / A[r][r];
+            nonNegative = nonNegative && law.c[terms[r]] >= 0 && std::isfinite(law.c[terms[r]]);
+        }
+        if (!nonNegative)
+            continue;
+        double cost = 0;
+        for (std::size_t b = 0; b < s.size(); ++b) {
+            const double d = v[b] - law.Of(s[b]);
+            cost += v[b] > 0 ? d * d / v[b] : d * d;
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = law;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int SmoothingWindow(std::size_t points) { return std::clamp(static_cast<int>(points / 25) | 1, 5, 41); }
@@ -60,7 +139,7 @@ TNoise EstimateNoise(const TMeasuredCurve& curve)
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::fabs(smooth.value[a]) < std::fabs(smooth.value[b]); });
     // Bands of equal count by signal level: the median squared residual of
-    // each is a robust variance at its median squared signal.
+    // each is a robust variance at its median signal.
     const std::size_t bands = n < 40 ? 1 : std::min<std::size_t>(8, n / 20);
     std::vector<double> level, variance;
     for (std::size_t b = 0; b < bands; ++b) {
@@ -70,46 +149,16 @@ TNoise EstimateNoise(const TMeasuredCurve& curve)
             const std::size_t i = order[k];
             const double r = (curve.I[i] - local.value[i]) * std::sqrt(double(readings(i)));
             squares.push_back(r * r);
-            signals.push_back(smooth.value[i] * smooth.value[i]);
+            signals.push_back(std::fabs(smooth.value[i]));
         }
         level.push_back(Median(signals));
         variance.push_back(Median(squares) / kMedianChiSquare1 / kCubicResidualShare);
     }
-    // variance = alpha + beta level, alpha and beta >= 0, by least squares
-    // weighted by 1 / variance: each band's estimate is uncertain by a fixed
-    // fraction of itself, so that unweighted the loudest bands would decide
-    // alpha too, and weighted by 1 / variance^2 the quietest would decide
-    // beta; between the two both hold within 15 % on the tests' mixtures.
-    double alpha = 0, beta = 0;
-    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (std::size_t b = 0; b < bands; ++b) {
-        const double w = variance[b] > 0 ? 1 / variance[b] : 0;
-        sw += w;
-        sx += w * level[b];
-        sy += w * variance[b];
-        sxx += w * level[b] * level[b];
-        sxy += w * level[b] * variance[b];
-    }
-    const double det = sw * sxx - sx * sx;
-    const bool line = bands > 1 && sw > 0 && det > 1e-12 * sw * sxx;
-    if (line) {
-        beta = (sw * sxy - sx * sy) / det;
-        alpha = (sy - beta * sx) / sw;
-    }
-    if (!line || beta < 0) {
-        beta = 0;
-        double mean = 0;
-        for (double v : variance)
-            mean += v;
-        alpha = mean / static_cast<double>(bands);
-    } else if (alpha < 0) {
-        alpha = 0;
-        beta = sxx > 0 ? sxy / sxx : 0;
-    }
+    const TVarianceLaw law = FitVarianceLaw(level, variance);
     std::size_t floored = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double s = smooth.value[i];
-        const double sigma = std::sqrt((alpha + beta * s * s) / readings(i));
+        const double s = std::fabs(smooth.value[i]);
+        const double sigma = std::sqrt(std::max(law.Of(s), 0.0) / readings(i));
         floored += sigma <= floor ? 1 : 0;
         noise.sigma[i] = std::max(sigma, floor);
     }

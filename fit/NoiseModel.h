@@ -9,10 +9,11 @@
 // residuals and the number of peaks is chosen.
 //   Poisson:   whole counts: sigma^2 = (smoothed count, at least 1) / readings
 //              merged into the point.
-//   estimated: sigma^2 = alpha + beta s^2 with s the smoothed signal, alpha
-//              and beta >= 0 fitted to the scatter of the readings about a
+//   estimated: sigma^2 = c0 + c1 s + c2 s^2 with s the smoothed signal and
+//              every c >= 0, fitted to the scatter of the readings about a
 //              local cubic (seven readings) in bands of signal level; so a
-//              noise that grows with the signal is followed.
+//              noise that grows with the signal (as shot noise or as a
+//              fluctuating gain) is followed.
 // Either way sigma is at least kNoiseFloor times the largest reading: no
 // instrument reads a glow curve better than that, and a noise-free curve then
 // gains peaks only while they change it by more than that.
