@@ -199,7 +199,7 @@ std::vector<TFitPeak> PeaksInResidual(const TContext& c, const std::vector<doubl
             break;
         bool apart = true;
         for (std::size_t j : taken)
-            apart = apart && (i > j ? i - j : j - i) > static_cast<std::size_t>(2 * window);
+            apart = apart && (i > j ? i - j : j - i) > 2 * static_cast<std::size_t>(window);
         if (!apart)
             continue;
         taken.push_back(i);

@@ -48,18 +48,27 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         lines.push_back(Line(name + "Vt", level ? level->Vt : NAN, "Hz"));
         std::string held;
         for (const auto& [hold, what] : {std::pair{p.holdTm, "Tm"}, {p.holdEt, "Et"}, {p.holdB && fit.general, "b"}})
-            if (hold)
-                held += held.empty() ? what : std::string(",") + what;
-        if (!held.empty())
-            lines.push_back(name + "held " + held + " -");
+            if (hold) {
+                if (!held.empty())
+                    held += ',';
+                held += what;
+            }
+        if (!held.empty()) {
+            std::string line = name;
+            line.append("held ").append(held).append(" -");
+            lines.push_back(line);
+        }
         if (fit.general) {
             lines.push_back(Line(name + "b", p.b, "-"));
             lines.push_back(Line(name + "b_stderr", p.bError, "-"));
         }
         lines.push_back(Line(name + "charge", PeakCharge(p, heating), "I*s"));
         for (const auto& [peak, why] : result.warnings)
-            if (peak == k)
-                lines.push_back(name + "warning " + why);
+            if (peak == k) {
+                std::string line = name;
+                line.append("warning ").append(why);
+                lines.push_back(line);
+            }
     }
     if (fit.background) {
         lines.push_back(Line("background.A", fit.backgroundA, "I"));

@@ -248,7 +248,9 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     for (std::size_t k = 0; k < K; ++k) {
         const std::vector<double>& p = blocks[k];
         const std::vector<double> c = block(p.data(), size);
-        const auto cov = [&](int i, int j) { return c[static_cast<std::size_t>(i * size + j)]; };
+        const auto cov = [&](int i, int j) {
+            return c[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)];
+        };
         const TFitPeak& s = start.peaks[k];
         const bool byRatio = by[k] == TEnergyBy::Ratio;
         const double Et = byRatio ? p[2] * kBoltzmannEv * p[1] : p[2];
