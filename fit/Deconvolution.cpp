@@ -286,8 +286,16 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
     for (std::size_t s = 0; s < placed.size(); ++s)
         if (placed[s].usable)
             order.push_back(s);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return placed[a].chi2 < placed[b].chi2; });
+    // Placements whose components are all real (none at a bound of its
+    // width, none empty) first: a spike fitted by a needle ranks low.
+    std::vector<bool> valid(placed.size());
+    for (std::size_t s = 0; s < placed.size(); ++s)
+        valid[s] = placed[s].usable && Valid(c, placed[s]);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (valid[a] != valid[b])
+            return static_cast<bool>(valid[a]);
+        return placed[a].chi2 < placed[b].chi2;
+    });
     std::vector<TFitStart> whole;
     for (std::size_t k = 0; k < order.size() && k < kSettings.wholeFits; ++k)
         whole.push_back(StartWith(c, placed[order[k]].peaks, &placed[order[k]], TFitStart::TPrecision::Search));
