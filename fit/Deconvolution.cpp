@@ -26,7 +26,7 @@ struct TSearchSettings {
     // Unused candidates tried as the next peak at each step (the highest).
     int candidateStarts = 2;
     // Placements of a new component fitted whole (the best ones).
-    std::size_t wholeFits = 3;
+    std::size_t wholeFits = 2;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion (more while the residual holds structure).
     int misses = 2;
