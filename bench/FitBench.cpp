@@ -53,6 +53,7 @@ void BM_DeconvolveWithPeakCount(benchmark::State& state)
 {
     const TSynthetic s = Synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TDeconvolutionOptions options;
+    options.threads = 1; // one core
     options.peaks = static_cast<int>(state.range(0));
     options.background = TBackgroundChoice::None;
     for (auto _ : state)
@@ -73,8 +74,10 @@ BENCHMARK(BM_DeconvolveWithPeakCount)
 void BM_DeconvolveAutomatic(benchmark::State& state)
 {
     const TSynthetic s = Synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    TDeconvolutionOptions options;
+    options.threads = 1; // one core
     for (auto _ : state)
-        benchmark::DoNotOptimize(Deconvolve(s.curve, TDeconvolutionOptions{}));
+        benchmark::DoNotOptimize(Deconvolve(s.curve, options));
 }
 BENCHMARK(BM_DeconvolveAutomatic)->Args({4, 256})->Args({1, 256})->Unit(benchmark::kMillisecond);
 

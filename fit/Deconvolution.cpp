@@ -28,8 +28,10 @@ struct TSearchSettings {
     // Placements of a new component fitted whole (the best ones).
     std::size_t wholeFits = 2;
     // The automatic count stops after this many added peaks in a row that
-    // do not lower the criterion (more while the residual holds structure).
-    int misses = 2;
+    // do not lower the criterion: one where the residual is already noise,
+    // more while it holds structure (a pair of overlapping peaks may need
+    // both before either pays).
+    int misses = 1;
     int missesWhileStructured = 3;
     // A residual is noise-like when its sign runs are no fewer than this
     // many standard deviations below what independent noise gives.
