@@ -280,7 +280,8 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& opti
             tColumn = found[0];
             iColumn = found[1];
         }
-        if (curve.T.empty() && headerNames.size() == fields.size())
+        if (curve.T.empty() && headerNames.size() == fields.size() &&
+            static_cast<std::size_t>(iColumn) < headerNames.size())
             curve.signalName = headerNames[static_cast<std::size_t>(iColumn)];
         for (int column : {tColumn, iColumn}) {
             if (column >= static_cast<int>(fields.size()))

@@ -78,6 +78,8 @@ TEST(ReadMeasuredCurve, RefusesUnusableInputWithItsLine)
         {"T,I\n-300,1\n", 2, "not above 0 K", {std::nullopt, std::nullopt, true}},
         {std::string("300,1\n30\0,1\n", 12), 2, "NUL", {}},
         {"a,b,c\n1,2,3\n", 2, "no column 5", {5, 1, false}},
+        // A header as long as the data lines, a chosen column beyond both.
+        {"\" c\n26.85 1\n", 2, "no column 4", {4, 4, false}},
     };
     for (const TCase& c : cases) {
         try {
