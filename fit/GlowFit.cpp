@@ -126,6 +126,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start)
     return FitGlowCurve(curve, EstimateNoise(curve), start);
 }
 
+// One Ceres problem from bounds to standard errors, read top to bottom.
+// NOLINTNEXTLINE(readability-function-size)
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start)
 {
     const std::vector<double>& T = curve.T;

@@ -9,7 +9,7 @@
 
 double ChenHalfWidth(double Tm, double Et) { return 0.976 * kBoltzmannEv * Tm * Tm / Et; }
 
-double ChenEnergy(const std::vector<double>& T, const std::vector<double>& y, double Tm, double height)
+double ChenEnergy(const std::vector<double>& T, const std::vector<double>& smoothed, double Tm, double height)
 {
     const double half = height / 2;
     const std::size_t n = T.size();
@@ -17,17 +17,17 @@ double ChenEnergy(const std::vector<double>& T, const std::vector<double>& y, do
     top = std::min(top, n - 1);
     std::optional<double> T1, T2;
     for (std::size_t i = top; i > 0; --i)
-        if (y[i - 1] <= half) {
-            T1 = T[i - 1] + (half - y[i - 1]) / (y[i] - y[i - 1]) * (T[i] - T[i - 1]);
+        if (smoothed[i - 1] <= half) {
+            T1 = T[i - 1] + (half - smoothed[i - 1]) / (smoothed[i] - smoothed[i - 1]) * (T[i] - T[i - 1]);
             break;
-        } else if (y[i - 1] > height * 1.02) {
+        } else if (smoothed[i - 1] > height * 1.02) {
             break; // climbing into a larger neighbour: no clean low side
         }
     for (std::size_t i = top; i + 1 < n; ++i)
-        if (y[i + 1] <= half) {
-            T2 = T[i] + (y[i] - half) / (y[i] - y[i + 1]) * (T[i + 1] - T[i]);
+        if (smoothed[i + 1] <= half) {
+            T2 = T[i] + (smoothed[i] - half) / (smoothed[i] - smoothed[i + 1]) * (T[i + 1] - T[i]);
             break;
-        } else if (y[i + 1] > height * 1.02) {
+        } else if (smoothed[i + 1] > height * 1.02) {
             break;
         }
     const double kT2 = kBoltzmannEv * Tm * Tm;

@@ -93,55 +93,55 @@ TTscPeak Sweep(const TTscParameters& p, double I0, const TTscSink& sink, TermsAt
 
 } // namespace
 
-TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink)
+TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink)
 {
-    return RunTscSweep(p, sink, TTscIntegral::Trapezoid);
+    return RunTscSweep(parameters, sink, TTscIntegral::Trapezoid);
 }
 
-TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral integralMode)
+TTscPeak RunTscSweep(const TTscParameters& parameters, const TTscSink& sink, TTscIntegral integral)
 {
-    const double E = Mul(p.Et, kElementaryCharge);
-    const double N = Mul(p.Nt, 1e4);
-    const double A = Mul(p.S, 1e-6);
-    const double I0 = Mul(Mul(Mul(kElementaryCharge, A), N), p.Vt);
+    const double E = Mul(parameters.Et, kElementaryCharge);
+    const double N = Mul(parameters.Nt, 1e4);
+    const double A = Mul(parameters.S, 1e-6);
+    const double I0 = Mul(Mul(Mul(kElementaryCharge, A), N), parameters.Vt);
 
-    if (integralMode == TTscIntegral::Trapezoid) {
-        const double h = Div(Sub(p.Tend, p.To), p.n);
-        CheckTemperatures(p);
-        CheckSlices(p, h);
-        TEscapeIntegral integral(E, p.To, h);
+    if (integral == TTscIntegral::Trapezoid) {
+        const double h = Div(Sub(parameters.Tend, parameters.To), parameters.n);
+        CheckTemperatures(parameters);
+        CheckSlices(parameters, h);
+        TEscapeIntegral slices(E, parameters.To, h);
         const bool boundedIntegrand = E >= 0 && h > 0; // then 0 <= f <= 1 for T > 0
         return Sweep(
-            p, I0, sink,
+            parameters, I0, sink,
             [&](double T, double rate) {
-                const double escape = integral.LaySlicesTo(T);
+                const double escape = slices.LaySlicesTo(T);
                 // Past the peak the traps are empty and the current underflows.
                 // When it must, whatever the partial slice adds (at most |h|, and
                 // only lowering the exponent), that slice and its exponential are
                 // skipped: the full slices alone give the same current, 0.
                 if (boundedIntegrand && rate > 0 && T > 0) {
-                    const double G = integral.FullSlices();
-                    const double lowest = -escape - rate * (G + integral.Spacing());
+                    const double G = slices.FullSlices();
+                    const double lowest = -escape - rate * (G + slices.Spacing());
                     if (std::isfinite(lowest) && -escape - rate * G < kExpUnderflow)
                         return TEscapeIntegral::TTerms{G, escape};
                 }
-                return TEscapeIntegral::TTerms{integral.Complete(T, escape), escape};
+                return TEscapeIntegral::TTerms{slices.Complete(T, escape), escape};
             },
             [](double, double I) { return I; });
     }
 
     // The closed form needs no slices, hence no n.
-    CheckTemperatures(p);
+    CheckTemperatures(parameters);
     const double a = Div(E, kBoltzmann); // K
-    if (p.To <= p.Tend && !(p.To > 0 && a >= 0))
+    if (parameters.To <= parameters.Tend && !(parameters.To > 0 && a >= 0))
         throw Exception("厳密積分は To > 0 K かつ Et >= 0 でのみ計算できます "
                         "(the exact integral needs To > 0 K and Et >= 0)");
     // a in long double: F's relative error is a / T times a's, and the
     // current's exponent multiplies F by Vt / B.
-    const TExactEscapeIntegral exact(static_cast<long double>(E) / kBoltzmann, p.To);
+    const TExactEscapeIntegral exact(static_cast<long double>(E) / kBoltzmann, parameters.To);
     long double F = 0; // F(T) of the latest sample, to the long double's precision
     return Sweep(
-        p, I0, sink,
+        parameters, I0, sink,
         [&](double T, double) {
             F = exact.AtLong(T);
             return TEscapeIntegral::TTerms{static_cast<double>(F), TEscapeIntegral::Escape(E, T)};
@@ -154,7 +154,7 @@ TTscPeak RunTscSweep(const TTscParameters& p, const TTscSink& sink, TTscIntegral
             if (!(I > 0) || !std::isfinite(I))
                 return I;
             const long double exponent = -(static_cast<long double>(E) / (static_cast<long double>(kBoltzmann) * T)) -
-                                         static_cast<long double>(p.Vt) / p.B * F;
+                                         static_cast<long double>(parameters.Vt) / parameters.B * F;
             return static_cast<double>(std::exp(exponent) * I0 * 1e9L);
         });
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'fit/*.cpp' 'cli/*.cpp' 'ui/*.cpp' 'ui/chart/*.cpp' | grep -v FitPlotUnavailable)
+sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'fit/*.cpp' 'cli/*.cpp' 'plot/*.cpp' 'ui/*.cpp' 'ui/simulator/*.cpp' 'ui/chart/*.cpp' 'ui/analyzer/*.cpp' | grep -v FitPlotUnavailable)
 all=$(git ls-files '*.cpp' '*.h')
 
 echo "licence lines"
@@ -20,10 +20,10 @@ clang-format --dry-run --Werror $all
 
 echo "cppcheck"
 cppcheck --enable=warning,performance,portability --std=c++20 --library=qt --inline-suppr \
-  --error-exitcode=1 --quiet -I model -I commands -I fit -I cli -I ui -I ui/chart model commands fit cli ui
+  --error-exitcode=1 --quiet -I model -I commands -I fit -I plot -I cli -I ui -I ui/simulator -I ui/chart -I ui/analyzer model commands fit plot cli ui
 
 echo "clang-tidy"
 # The compile commands of a configured build (with Qt's generated headers).
 cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build build --target tsc_ui_autogen >/dev/null
+cmake --build build --target tsc_simulator_autogen tsc_analyzer_autogen >/dev/null
 echo "$sources" | xargs -P"$(nproc)" -n4 clang-tidy -p build --quiet

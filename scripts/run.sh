@@ -13,4 +13,4 @@ if [[ "${1:-}" == analyzer ]]; then
   shift
   exec build/ui/analyzer/tsc-analyzer "$@"
 fi
-exec build/ui/tsc-simulator "$@"
+exec build/ui/simulator/tsc-simulator "$@"

@@ -51,6 +51,19 @@ QString HeldNames(const TFitPeak& p, bool general)
     return names.join(',');
 }
 
+// The background combo box's rows, in order: none, auto, exponential.
+TBackgroundChoice BackgroundChoice(int row)
+{
+    switch (row) {
+    case 0:
+        return TBackgroundChoice::None;
+    case 1:
+        return TBackgroundChoice::Auto;
+    default:
+        return TBackgroundChoice::Exponential;
+    }
+}
+
 QString WriteWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -128,9 +141,9 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent) : QMainWindow(parent), ui_(std
     connect(ui_->UndoAction, &QAction::triggered, this, [this] { StepHistory(true); });
     connect(ui_->RedoAction, &QAction::triggered, this, [this] { StepHistory(false); });
     connect(ui_->OpenAction, &QAction::triggered, this, &TAnalyzerWindow::OpenWithDialog);
-    connect(ui_->SaveComponentsAction, &QAction::triggered, this, [this] { SaveWithDialog(0); });
-    connect(ui_->SavePictureAction, &QAction::triggered, this, [this] { SaveWithDialog(1); });
-    connect(ui_->SaveReportAction, &QAction::triggered, this, [this] { SaveWithDialog(2); });
+    connect(ui_->SaveComponentsAction, &QAction::triggered, this, [this] { SaveWithDialog(TSaved::Components); });
+    connect(ui_->SavePictureAction, &QAction::triggered, this, [this] { SaveWithDialog(TSaved::Picture); });
+    connect(ui_->SaveReportAction, &QAction::triggered, this, [this] { SaveWithDialog(TSaved::Report); });
     connect(ui_->CopyTableAction, &QAction::triggered, this, &TAnalyzerWindow::CopyTable);
     connect(ui_->QuitAction, &QAction::triggered, this, &QWidget::close);
 
@@ -180,9 +193,7 @@ TDeconvolutionOptions TAnalyzerWindow::FitOptions() const
     TDeconvolutionOptions options;
     options.peaks = Peaks->currentIndex(); // 0: auto
     options.kinetics = Kinetics->currentIndex() == 1 ? TKinetics::General : TKinetics::First;
-    options.background = Background->currentIndex() == 0   ? TBackgroundChoice::None
-                         : Background->currentIndex() == 1 ? TBackgroundChoice::Auto
-                                                           : TBackgroundChoice::Exponential;
+    options.background = BackgroundChoice(Background->currentIndex());
     return options;
 }
 
@@ -490,17 +501,20 @@ void TAnalyzerWindow::OpenWithDialog()
         OpenFile(path);
 }
 
-void TAnalyzerWindow::SaveWithDialog(int what)
+void TAnalyzerWindow::SaveWithDialog(TSaved what)
 {
+    const auto index = static_cast<std::size_t>(what);
     const QString base = QFileInfo(path_).completeBaseName();
     const QString folder = QSettings().value("lastFolder").toString();
     const QString names[] = {base + "-components.csv", base + "-fit.png", base + "-report.txt"};
     const QString filters[] = {tr("CSV (*.csv)"), tr("PNG (*.png);;SVG (*.svg)"), tr("テキスト (*.txt)")};
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存"), folder + '/' + names[what], filters[what]);
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存"), folder + '/' + names[index], filters[index]);
     if (path.isEmpty())
         return;
     QSettings().setValue("lastFolder", QFileInfo(path).absolutePath());
-    const QString why = what == 0 ? SaveComponents(path) : what == 1 ? SavePicture(path) : SaveReport(path);
+    const QString why = what == TSaved::Components ? SaveComponents(path)
+                        : what == TSaved::Picture  ? SavePicture(path)
+                                                   : SaveReport(path);
     if (!why.isEmpty())
         QMessageBox::warning(this, windowTitle(), tr("保存できませんでした: %1\n%2").arg(path, why));
 }

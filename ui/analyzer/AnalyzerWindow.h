@@ -94,7 +94,9 @@ private:
     void FitDone();
     void ShowResult();
     void OpenWithDialog();
-    void SaveWithDialog(int what);
+    // What a save writes; the order is that of the names and filters offered.
+    enum class TSaved { Components, Picture, Report };
+    void SaveWithDialog(TSaved what);
     void CopyTable();
     void UpdateRecentFiles(const QString& added);
     TDeconvolutionOptions FitOptions() const;

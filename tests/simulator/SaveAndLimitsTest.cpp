@@ -119,7 +119,7 @@ TEST_F(FormTest, SavedImagesAndDataReadBack)
     EXPECT_TRUE(drawing.contains("polyline") || drawing.contains("<path"));
 
     const QString csvPath = folder.filePath("chart.csv");
-    EXPECT_EQ(SaveTextFile(csvPath, ChartDataCsv(*form)), QString());
+    EXPECT_EQ(SaveTextFile(csvPath, ChartDataCsv(*form->Series1, form->ChartRuns())), QString());
     QFile csvFile(csvPath);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     std::istringstream csv(csvFile.readAll().toStdString());

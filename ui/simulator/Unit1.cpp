@@ -246,6 +246,6 @@ void TForm1::Button3Click()
     ExitCommand(operations);
 }
 
-void TForm1::SaveChartImageAs() { SaveChartImageWithDialog(*this); }
+void TForm1::SaveChartImageAs() { SaveChartImageWithDialog(*this, *Chart1); }
 
-void TForm1::SaveChartDataAs() { SaveChartDataWithDialog(*this); }
+void TForm1::SaveChartDataAs() { SaveChartDataWithDialog(*this, *Series1, runs_); }

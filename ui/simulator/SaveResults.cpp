@@ -13,26 +13,25 @@
 #include "Chart.h"
 #include "ResultCsv.h"
 #include "TscVersion.h"
-#include "Unit1.h"
 
 namespace {
 
 // The folder of the last file saved, for the next dialog.
 QString lastFolder;
 
-QString AskForFile(TForm1& form, const QString& caption, const QString& name, const QString& filters,
+QString AskForFile(QWidget& parent, const QString& caption, const QString& name, const QString& filters,
                    QString* chosenFilter)
 {
     const QString start = lastFolder.isEmpty() ? name : lastFolder + QLatin1Char('/') + name;
-    QString path = QFileDialog::getSaveFileName(&form, caption, start, filters, chosenFilter);
+    QString path = QFileDialog::getSaveFileName(&parent, caption, start, filters, chosenFilter);
     if (!path.isEmpty())
         lastFolder = QFileInfo(path).absolutePath();
     return path;
 }
 
-void ReportSaveFailure(TForm1& form, const QString& path, const QString& why)
+void ReportSaveFailure(QWidget& parent, const QString& path, const QString& why)
 {
-    QMessageBox::critical(&form, QApplication::applicationName(),
+    QMessageBox::critical(&parent, QApplication::applicationName(),
                           QStringLiteral("保存できませんでした: %1\n%2").arg(path, why));
 }
 
@@ -68,13 +67,13 @@ QString SaveChartImage(TChart& chart, const QString& path)
     return {};
 }
 
-std::string ChartDataCsv(const TForm1& form)
+std::string ChartDataCsv(const TFastLineSeries& series, const std::vector<TTscParameters>& runs)
 {
     std::vector<TTscSample> points;
-    points.reserve(form.Series1->Count());
-    for (const TChartPoint& p : form.Series1->Points())
+    points.reserve(series.Count());
+    for (const TChartPoint& p : series.Points())
         points.push_back({p.x, p.y});
-    return ResultCsv(form.ChartRuns(), points, kTscVersion);
+    return ResultCsv(runs, points, kTscVersion);
 }
 
 QString SaveTextFile(const QString& path, const std::string& text)
@@ -89,31 +88,32 @@ QString SaveTextFile(const QString& path, const std::string& text)
     return {};
 }
 
-void SaveChartImageWithDialog(TForm1& form)
+void SaveChartImageWithDialog(QWidget& parent, TChart& chart)
 {
     const QString png = QStringLiteral("PNG 画像 (*.png)");
     const QString svg = QStringLiteral("SVG 画像 (*.svg)");
     QString filter = png;
-    QString path = AskForFile(form, QStringLiteral("画像を保存"), QStringLiteral("tsc.png"), png + ";;" + svg, &filter);
+    QString path =
+        AskForFile(parent, QStringLiteral("画像を保存"), QStringLiteral("tsc.png"), png + ";;" + svg, &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == svg ? QLatin1String(".svg") : QLatin1String(".png");
-    const QString why = SaveChartImage(*form.Chart1, path);
+    const QString why = SaveChartImage(chart, path);
     if (!why.isEmpty())
-        ReportSaveFailure(form, path, why);
+        ReportSaveFailure(parent, path, why);
 }
 
-void SaveChartDataWithDialog(TForm1& form)
+void SaveChartDataWithDialog(QWidget& parent, const TFastLineSeries& series, const std::vector<TTscParameters>& runs)
 {
     QString filter;
-    QString path = AskForFile(form, QStringLiteral("データを保存"), QStringLiteral("tsc.csv"),
+    QString path = AskForFile(parent, QStringLiteral("データを保存"), QStringLiteral("tsc.csv"),
                               QStringLiteral("CSV (*.csv)"), &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1String(".csv");
-    const QString why = SaveTextFile(path, ChartDataCsv(form));
+    const QString why = SaveTextFile(path, ChartDataCsv(series, runs));
     if (!why.isEmpty())
-        ReportSaveFailure(form, path, why);
+        ReportSaveFailure(parent, path, why);
 }
