@@ -33,6 +33,8 @@ struct TSearchSettings {
     // both before either pays).
     int misses = 1;
     int missesWhileStructured = 3;
+    // On a noise-free curve, whose residual is the model's last detail, two.
+    int missesNoiseFree = 2;
     // A residual is noise-like when its sign runs are no fewer than this
     // many standard deviations below what independent noise gives.
     double runsZ = -3;
@@ -439,9 +441,15 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
             misses = 0;
         } else {
             const bool structured = best && !NoiseLike(c, *best);
-            if (++misses >= (structured ? kSettings.missesWhileStructured : kSettings.misses))
+            const int allowed = structured        ? kSettings.missesWhileStructured
+                                : c.noise.atFloor ? kSettings.missesNoiseFree
+                                                  : kSettings.misses;
+            if (++misses >= allowed)
                 break;
         }
+        // A fit exact to rounding leaves nothing for another component.
+        if (best && best->chi2 < kSettings.roundingChi2 * static_cast<double>(best->points))
+            break;
         if (static_cast<int>(current->peaks.size()) >= limit)
             break;
         std::optional<TFitResult> next = Grow(c, &*current);
