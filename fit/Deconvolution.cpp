@@ -25,8 +25,10 @@ struct TSearchSettings {
     std::size_t residualStarts = 2;
     // Unused candidates tried as the next peak at each step (the highest).
     int candidateStarts = 2;
-    // Placements of a new component fitted whole (the best ones).
-    std::size_t wholeFits = 2;
+    // Placements of a new component fitted whole (the best ones; on the
+    // noise-free stress curves two found the right count in 56 % of them,
+    // three in 88 %).
+    std::size_t wholeFits = 3;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion: one where the residual is already noise,
     // more while it holds structure (a pair of overlapping peaks may need
@@ -290,16 +292,8 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
     for (std::size_t s = 0; s < placed.size(); ++s)
         if (placed[s].usable)
             order.push_back(s);
-    // Placements whose components are all real (none at a bound of its
-    // width, none empty) first: a spike fitted by a needle ranks low.
-    std::vector<bool> valid(placed.size());
-    for (std::size_t s = 0; s < placed.size(); ++s)
-        valid[s] = placed[s].usable && Valid(c, placed[s]);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (valid[a] != valid[b])
-            return static_cast<bool>(valid[a]);
-        return placed[a].chi2 < placed[b].chi2;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return placed[a].chi2 < placed[b].chi2; });
     std::vector<TFitStart> whole;
     for (std::size_t k = 0; k < order.size() && k < kSettings.wholeFits; ++k)
         whole.push_back(StartWith(c, placed[order[k]].peaks, &placed[order[k]], TFitStart::TPrecision::Search));
