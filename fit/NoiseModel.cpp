@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SmallSystem.h"
 #include "Smoothing.h"
 
 namespace {
@@ -49,9 +50,8 @@ TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<doub
                 terms[m++] = t;
         if (static_cast<std::size_t>(m) > s.size())
             continue;
-        // Normal equations A x = y of the weighted fit, solved by Gaussian
-        // elimination with partial pivoting.
-        double A[3][4] = {};
+        // Normal equations A x = y of the weighted fit.
+        TSmallSystem A{};
         for (std::size_t b = 0; b < s.size(); ++b) {
             const double w = v[b] > 0 ? 1 / v[b] : 0;
             const double basis[3] = {1, s[b], s[b] * s[b]};
@@ -61,32 +61,12 @@ TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<doub
                 A[r][m] += w * basis[terms[r]] * v[b];
             }
         }
-        bool solved = true;
-        for (int col = 0; col < m && solved; ++col) {
-            int pivot = col;
-            for (int r = col + 1; r < m; ++r)
-                if (std::fabs(A[r][col]) > std::fabs(A[pivot][col]))
-                    pivot = r;
-            for (int q = 0; q <= m; ++q)
-                std::swap(A[col][q], A[pivot][q]);
-            if (!(std::fabs(A[col][col]) > 0)) {
-                solved = false;
-                break;
-            }
-            for (int r = 0; r < m; ++r) {
-                if (r == col)
-                    continue;
-                const double f = A[r][col] / A[col][col];
-                for (int q = col; q <= m; ++q)
-                    A[r][q] -= f * A[col][q];
-            }
-        }
-        if (!solved)
+        if (!SolveSmallSystem(A, m))
             continue;
         TVarianceLaw law;
         bool nonNegative = true;
         for (int r = 0; r < m; ++r) {
-            law.c[terms[r]] = A[r][m] / A[r][r];
+            law.c[terms[r]] = A[r][m];
             nonNegative = nonNegative && law.c[terms[r]] >= 0 && std::isfinite(law.c[terms[r]]);
         }
         if (!nonNegative)

@@ -5,34 +5,7 @@
 #include <array>
 #include <cmath>
 
-namespace {
-
-// Solves the small symmetric system A x = b (n <= 4) by Gaussian elimination
-// with partial pivoting; false when it is singular.
-bool Solve(std::array<std::array<double, 5>, 4>& A, int n)
-{
-    for (int c = 0; c < n; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(A[r][c]) > std::fabs(A[pivot][c]))
-                pivot = r;
-        if (A[pivot][c] == 0)
-            return false;
-        std::swap(A[c], A[pivot]);
-        for (int r = 0; r < n; ++r) {
-            if (r == c)
-                continue;
-            const double factor = A[r][c] / A[c][c];
-            for (int k = c; k <= n; ++k)
-                A[r][k] -= factor * A[c][k];
-        }
-    }
-    for (int r = 0; r < n; ++r)
-        A[r][n] /= A[r][r];
-    return true;
-}
-
-} // namespace
+#include "SmallSystem.h"
 
 TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>& I, int window, int order)
 {
@@ -51,7 +24,7 @@ TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>&
         const double scale =
             std::max(T[static_cast<std::size_t>(last - 1)] - T[static_cast<std::size_t>(first)], 1e-300);
         const int m = order + 1;
-        std::array<std::array<double, 5>, 4> A{};
+        TSmallSystem A{};
         for (int j = first; j < last; ++j) {
             const double x = (T[static_cast<std::size_t>(j)] - T[static_cast<std::size_t>(i)]) / scale;
             std::array<double, 4> p{1, x, x * x, x * x * x};
@@ -61,7 +34,7 @@ TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>&
                 A[r][m] += p[r] * I[static_cast<std::size_t>(j)];
             }
         }
-        if (!Solve(A, m)) {
+        if (!SolveSmallSystem(A, m)) {
             s.value[static_cast<std::size_t>(i)] = I[static_cast<std::size_t>(i)];
             continue;
         }
