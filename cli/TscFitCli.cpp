@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "               [--background none|auto|exponential] [--start Tm[:Et[:b]],...]\n"
     "               [--fix peakN.Et=VALUE,...]\n"
     "               [--heating-rate B] [--prefactor constant|T2 [--gamma G]]\n"
+    "               [--model-error F] [--temperature-error K]\n"
     "               [--max-points N] [--max-input MB]\n"
     "               [--method initial-rise|peak-shape [--peak N] [--cut F]]\n"
     "               [--components OUT.csv] [--plot OUT.png]\n"
@@ -61,8 +62,8 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   first two numeric columns)\n"
                               "  --celsius        temperatures in degrees Celsius\n"
                               "  --peaks K|auto   number of peaks, 1 to 13, or chosen by the criterion (default)\n"
-                              "  --kinetics first|general|auto  first order (default), general order with\n"
-                              "                   b fitted in [1, 2], or the one the criterion prefers\n"
+                              "  --kinetics first|general|auto  first order, general order with b fitted\n"
+                              "                   in [1, 2], or the one the criterion prefers (default)\n"
                               "  --background none|auto|exponential  a dark signal and a black-body glow\n"
                               "                   under the peaks; auto decides by\n"
                               "                   the criterion (default)\n"
@@ -70,6 +71,10 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   and b where given (otherwise from the curve)\n"
                               "  --fix peakN.Et=VALUE,...  hold a start's Et, b or Tm at VALUE (with\n"
                               "                   --start: its Nth start; otherwise the Nth peak found)\n"
+                              "  --model-error F  the kinetic model's inexactness as a fraction of the\n"
+                              "                   signal, 0 to 0.5 (default 0.01; 0 for a computed curve)\n"
+                              "  --temperature-error K  the temperature's uncertainty from reading to\n"
+                              "                   reading, 0 to 20 K (default: from the file, at least 0.3)\n"
                               "  --heating-rate B heating rate in K/s for Vt and the charge, 1e-6 to 1e6\n"
                               "                   (default 1)\n"
                               "  --prefactor constant|T2  the escape rate Vt exp(-E/kT) (default), or a\n"
@@ -124,6 +129,15 @@ constexpr double kMostPoints = 1e9, kMostMegabytes = 1 << 20;
 struct TBad {
     std::string what;
 };
+
+// Kinetics auto by default: a measured peak that no first-order peak fits
+// is described by one general-order peak, not split in two.
+TDeconvolutionOptions DefaultFit()
+{
+    TDeconvolutionOptions fit;
+    fit.kinetics = TKinetics::Auto;
+    return fit;
+}
 
 // A number as tsc-sweep reads option values: '.' or the locale's separator.
 double ReadValue(const std::string& option, const std::string& text, std::string_view separator)
@@ -239,7 +253,7 @@ struct TOptions {
     std::optional<std::string> subtract;
     int subtractRecord = 0;
     TReadOptions read;
-    TDeconvolutionOptions fit;
+    TDeconvolutionOptions fit = DefaultFit();
     double heatingRate = 1;
     double thermalLag = 0;       // s, --thermal-lag
     std::optional<double> gamma; // --gamma, with --prefactor T2
@@ -288,6 +302,16 @@ bool ReadFitOption(TOptions& o, const std::string& name, const std::string& valu
     } else if (name == "--fix") {
         for (const std::string& part : SplitCommas(value))
             o.holds.push_back(ReadHold(part, separator));
+    } else if (name == "--model-error") {
+        o.fit.errors.modelError = ReadValue(name, value, separator);
+        if (!(o.fit.errors.modelError >= 0 && o.fit.errors.modelError <= kMaxModelError))
+            throw TBad{"--model-error takes a fraction from 0 to " + FormatShortest(kMaxModelError) + ", not '" +
+                       value + "'"};
+    } else if (name == "--temperature-error") {
+        o.fit.errors.temperatureError = ReadValue(name, value, separator);
+        if (!(o.fit.errors.temperatureError >= 0 && o.fit.errors.temperatureError <= kMaxTemperatureError))
+            throw TBad{"--temperature-error takes kelvins from 0 to " + FormatShortest(kMaxTemperatureError) +
+                       ", not '" + value + "'"};
     } else if (name == "--heating-rate") {
         o.heatingRate = ReadValue(name, value, separator);
         if (!(o.heatingRate >= kSlowestRate && o.heatingRate <= kFastestRate))
@@ -416,6 +440,7 @@ const TOptionSpec kFitOptions[] = {
     {"--peak", true},           {"--cut", true},         {"--record", true},
     {"--table", true},          {"--subtract", true},    {"--subtract-record", true},
     {"--thermal-lag", true},    {"--prefactor", true},   {"--gamma", true},
+    {"--model-error", true},    {"--temperature-error", true},
 };
 
 TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
@@ -549,7 +574,7 @@ TDeconvolution FitCurve(const TMeasuredCurve& curve, const TOptions& o, int thre
         if (!ApplyHolds(start.peaks, o.holds))
             throw ECurveError(0, "--fix names a peak beyond the " + std::to_string(start.peaks.size()) + " found");
         start.cancel = &gInterrupted;
-        result = Refit(curve, start);
+        result = Refit(curve, start, o.fit.errors);
     }
     const std::string meaningless = Meaningless(result, heatingRate, curve.T.front());
     if (!meaningless.empty())

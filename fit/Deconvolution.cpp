@@ -176,8 +176,11 @@ bool NoiseLike(const TContext& c, const TFitResult& fit)
         return true;
     const bool chi2Fine = fit.chi2Reduced <= 1 + kSettings.chi2Sigmas * std::sqrt(2 / dof);
     // Well inside the noise (a noise-free curve fitted to its floor) the
-    // residual's runs are rounding and model detail, not peaks.
-    return chi2Fine && (fit.chi2Reduced < kSettings.quietChi2 || RunsZ(c.curve, fit) > kSettings.runsZ);
+    // residual's runs are rounding and model detail, not peaks; and where
+    // the error model counts the model's own inexactness, a residual within
+    // it is expected to run in long smooth stretches.
+    return chi2Fine && (fit.chi2Reduced < kSettings.quietChi2 || c.noise.modelError > 0 ||
+                        RunsZ(c.curve, fit) > kSettings.runsZ);
 }
 
 // Every component holds something, inside the measured range and apart from
@@ -666,7 +669,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
 
-    const TNoise noise = EstimateNoise(curve);
+    const TNoise noise = EstimateNoise(curve, options.errors);
     const std::vector<TPeakCandidate> candidates =
         FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
     const int threads = Threads(options.threads);
@@ -731,8 +734,17 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     const bool anyAsked = std::any_of(found.begin(), found.end(), hasAsked);
     std::optional<TFitResult> best;
     const TContext judge{curve, noise, general, false, 1, candidates, Largest(curve.I), nullptr, options.escapePower};
+    // A component is earned only where no richer shape does without it:
+    // among the choices that describe the curve within the error model, the
+    // fewest components win, and the criterion decides between equals.
+    std::size_t fewest = kMaxPeaks + 1;
+    if (wanted == 0)
+        for (const std::optional<TFitResult>& f : found)
+            if (f && Valid(judge, *f) && NoiseLike(judge, *f))
+                fewest = std::min(fewest, f->peaks.size());
     for (const std::optional<TFitResult>& f : found)
-        if (f && (!anyAsked || hasAsked(f)) && Better(judge, *f, best))
+        if (f && (!anyAsked || hasAsked(f)) && (fewest > kMaxPeaks || f->peaks.size() == fewest) &&
+            Better(judge, *f, best))
             best = f;
     if (!best)
         throw ECurveError(0, "no peak could be fitted to this curve");
@@ -765,11 +777,11 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
     return ScaledBack(DeconvolveScaled(Scaled(curve, scale), scaled), scale);
 }
 
-TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start)
+TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start, const TErrorModel& errors)
 {
     const double scale = SignalScale(curve);
     const TMeasuredCurve scaled = Scaled(curve, scale);
-    TNoise noise = EstimateNoise(scaled);
+    TNoise noise = EstimateNoise(scaled, errors);
     TFitStart full = start;
     for (TFitPeak& p : full.peaks)
         p.Im /= scale;

@@ -47,6 +47,9 @@ struct TDeconvolutionOptions {
     // flags for values to keep.  Their count is the number of peaks unless
     // `peaks` says otherwise.
     std::vector<TFitPeak> start;
+    // The model's and the temperature's inexactness (NoiseModel.h); NAN:
+    // chosen from the curve.
+    TErrorModel errors;
     // Threads for independent fits; 0: every core.
     int threads = 0;
     // Set from any thread to stop: Deconvolve throws EFitCancelled soon after
@@ -73,7 +76,7 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
 
 // A refit of a given solution (the user's corrections): the peaks as they
 // are, with their hold flags; warnings as for a deconvolution.
-TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start);
+TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start, const TErrorModel& errors = {});
 
 // Why a component is implausible as a trap level (empty when it is not):
 // E/kTm far outside what solids show, or wider than any single level.

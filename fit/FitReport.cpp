@@ -38,6 +38,8 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         "status " + StatusName(fit.status) + " -",
         Line("iterations", fit.iterations, "-"),
         std::string("noise ") + (result.noise.kind == TNoiseKind::Poisson ? "poisson" : "estimated") + " -",
+        Line("noise.model_error", result.noise.modelError, "-"),
+        Line("noise.temperature_error", result.noise.temperatureError, "K"),
         Line("FOM", fit.fom, "%"),
         Line("R2", fit.r2, "-"),
         Line("chi2_reduced", fit.chi2Reduced, "-"),

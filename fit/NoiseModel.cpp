@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fit/SmallSystem.h"
 #include "fit/Smoothing.h"
@@ -96,7 +97,10 @@ bool CountedSignal(const TMeasuredCurve& curve)
            std::all_of(curve.I.begin(), curve.I.end(), [](double y) { return y <= kLargestCount; });
 }
 
-TNoise EstimateNoise(const TMeasuredCurve& curve)
+namespace {
+
+// The readings' own noise (the kinds above), floored.
+TNoise CountingNoise(const TMeasuredCurve& curve, const TSmoothed& smooth)
 {
     const std::size_t n = curve.T.size();
     TNoise noise;
@@ -110,7 +114,6 @@ TNoise EstimateNoise(const TMeasuredCurve& curve)
     const auto readings = [&](std::size_t i) {
         return curve.readings.size() == n ? std::max(curve.readings[i], 1) : 1;
     };
-    const TSmoothed smooth = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(n));
 
     if (CountedSignal(curve)) {
         noise.kind = TNoiseKind::Poisson;
@@ -151,6 +154,134 @@ TNoise EstimateNoise(const TMeasuredCurve& curve)
         noise.sigma[i] = std::max(sigma, floor);
     }
     noise.atFloor = 2 * floored > n;
+    return noise;
+}
+
+// The height of the glow a reading belongs to: the largest smoothed signal
+// within kEnvelopeWidth x T of it.  A kinetic model misses a real peak by a
+// fraction of the peak's height, on its flanks and tails as much as at its
+// top, not by a fraction of the signal where the tail has fallen to little.
+constexpr double kEnvelopeWidth = 0.05; // x T: about half a glow peak's half-width
+std::vector<double> PeakEnvelope(const std::vector<double>& T, const std::vector<double>& s)
+{
+    const std::size_t n = T.size();
+    std::vector<double> envelope(n, 0.0);
+    std::size_t low = 0, high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double reach = kEnvelopeWidth * T[i];
+        while (T[low] < T[i] - reach)
+            ++low;
+        while (high + 1 < n && T[high + 1] <= T[i] + reach)
+            ++high;
+        double top = 0;
+        for (std::size_t j = low; j <= high; ++j)
+            top = std::max(top, s[j]);
+        envelope[i] = top;
+    }
+    return envelope;
+}
+
+// A model's misfit is smooth: readings closer than a few percent of their
+// temperature (a third of a glow peak's half-width) share one error, and
+// counted as independent they would weigh as many times as there are of
+// them: a denser ramp would resolve more "peaks" in the same misfit.  So
+// each carries the variance of the whole shared error times the readings
+// that share it (the effective sample size of a correlated error), and a
+// misfit counts the same whatever the ramp's density.
+constexpr double kMisfitLength = 0.03; // x T
+double ReadingsPerMisfit(const std::vector<double>& T, std::size_t i)
+{
+    const std::size_t n = T.size();
+    if (n < 2)
+        return 1;
+    const std::size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, n - 1);
+    const double step = (T[b] - T[a]) / static_cast<double>(b - a);
+    return step > 0 ? std::max(1.0, kMisfitLength * T[i] / step) : 1.0;
+}
+
+} // namespace
+
+double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason)
+{
+    reason.clear();
+    const std::size_t n = curve.T.size();
+    double dT = 0;
+    char text[160];
+    // Readings merged at one logged temperature: their true temperatures
+    // spread evenly over one logging step q, a deviation of q / sqrt 12.
+    const bool merged = curve.readings.size() == n &&
+                        std::any_of(curve.readings.begin(), curve.readings.end(), [](int r) { return r > 1; });
+    if (merged && n > 1) {
+        std::vector<double> steps;
+        for (std::size_t i = 1; i < n; ++i)
+            if (curve.T[i] > curve.T[i - 1])
+                steps.push_back(curve.T[i] - curve.T[i - 1]);
+        const double q = Median(steps);
+        if (q > 0) {
+            dT = q / std::sqrt(12.0);
+            std::snprintf(text, sizeof text, "readings logged in steps of %.3g K, merged: q/sqrt(12)", q);
+            reason = text;
+        }
+    }
+    // A logged ramp scatters about its straight line: a reading's
+    // departure from the mean of its neighbours, T_i - (T_i-1 + T_i+1) / 2,
+    // has 3/2 of the variance of one temperature's scatter.
+    if (n >= 7) {
+        std::vector<double> squares;
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const double d = curve.T[i] - 0.5 * (curve.T[i - 1] + curve.T[i + 1]);
+            squares.push_back(d * d);
+        }
+        const double scatter = std::sqrt(Median(squares) / kMedianChiSquare1 / 1.5);
+        if (scatter > dT) {
+            dT = scatter;
+            std::snprintf(text, sizeof text, "the logged temperatures scatter by %.3g K about a straight ramp",
+                          scatter);
+            reason = text;
+        }
+    }
+    return dT;
+}
+
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors)
+{
+    const std::size_t n = curve.T.size();
+    const TSmoothed smooth = n > 0 ? SavitzkyGolay(curve.T, curve.I, SmoothingWindow(n)) : TSmoothed{};
+    TNoise noise = CountingNoise(curve, smooth);
+    if (n == 0)
+        return noise;
+    if (std::isfinite(errors.modelError)) {
+        noise.modelError = errors.modelError;
+        noise.modelErrorReason = "as given";
+    } else {
+        noise.modelError = kDefaultModelError;
+        noise.modelErrorReason = "default: a measured glow peak follows a kinetic model to a few percent of its height";
+    }
+    std::string fileReason;
+    const double fromFile = TemperatureErrorOfFile(curve, fileReason);
+    if (std::isfinite(errors.temperatureError)) {
+        noise.temperatureError = errors.temperatureError;
+        noise.temperatureErrorReason = "as given";
+    } else if (fromFile > kDefaultTemperatureError) {
+        noise.temperatureError = fromFile;
+        noise.temperatureErrorReason = fileReason;
+    } else {
+        noise.temperatureError = kDefaultTemperatureError;
+        noise.temperatureErrorReason = "default: the sample's lag behind the logged temperature drifts along the "
+                                       "ramp by a few tenths of a kelvin";
+    }
+    const double eps = noise.modelError, dT = noise.temperatureError;
+    // Only an exact model at exact temperatures is limited by the floor
+    // alone; otherwise the model's own inexactness is the curve's noise.
+    noise.atFloor = noise.atFloor && eps == 0 && dT == 0;
+    const std::vector<double> envelope = PeakEnvelope(curve.T, smooth.value);
+    if (eps > 0 || dT > 0)
+        for (std::size_t i = 0; i < n; ++i) {
+            const double model = eps * envelope[i];
+            const double slope = dT * smooth.slope[i];
+            const double shared = ReadingsPerMisfit(curve.T, i);
+            noise.sigma[i] = std::sqrt(noise.sigma[i] * noise.sigma[i] + shared * (model * model + slope * slope));
+        }
     return noise;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "fit/MeasuredCurve.h"
@@ -31,12 +33,48 @@ bool CountedSignal(const TMeasuredCurve& curve);
 
 enum class TNoiseKind { Poisson, Estimated };
 
+// What the readings' own noise leaves out.  A measured glow peak is never
+// exactly a first- or general-order peak (a spread of trap depths, thermal
+// lag, a little retrapping), and the sample's temperature is known only to
+// a fraction of a kelvin along the ramp.  On a curve of 1e5 counts the
+// counting noise resolves differences far below both, and a fit weighted by
+// it alone reads the model's inexactness as extra peaks.  So a reading's
+// variance is
+//   sigma^2 = sigma_noise^2 + (eps s)^2 + (dT dI/dT)^2
+// with s the smoothed signal and dI/dT its slope: eps the model's relative
+// inexactness, dT the temperature's uncertainty from one reading to the
+// next.  NAN: chosen from the curve (EstimateNoise).
+struct TErrorModel {
+    double modelError = NAN;       // eps, a fraction of the signal
+    double temperatureError = NAN; // dT, K
+};
+
+// eps where the user gives none.  Single general-order peaks leave 1-3 % of
+// their height on isolated measured peaks (the development set's flint,
+// Al2O3:C and literature curves), and 2.5 % is where the curves of one flint
+// aliquot all come apart into the same four peaks a specialist names while
+// a peak of a thirtieth of its neighbour's height is still resolved.
+inline constexpr double kDefaultModelError = 0.025;
+// dT where the file shows no larger one: the sample lags the heater and the
+// thermocouple's reading by an amount that drifts along the ramp; 0.3 K is
+// the scatter of a well-kept reader's log about its straight ramp.
+inline constexpr double kDefaultTemperatureError = 0.3; // K
+// What a user may set: a model wrong by half the signal describes nothing,
+// and a sample whose temperature is unknown by 20 K has no trap depth.
+inline constexpr double kMaxModelError = 0.5;
+inline constexpr double kMaxTemperatureError = 20; // K
+
 struct TNoise {
     TNoiseKind kind = TNoiseKind::Estimated;
-    std::vector<double> sigma; // per point, the curve's unit
+    std::vector<double> sigma; // per point, the curve's unit, every term included
     // The readings scatter less than the floor: a noise-free (computed or
     // heavily averaged) curve, where only the floor limits the fit.
     bool atFloor = false;
+    // The error model's terms as used, each with the reason for its value.
+    double modelError = 0;       // eps
+    double temperatureError = 0; // K
+    std::string modelErrorReason;
+    std::string temperatureErrorReason;
 
     // 1 / sigma per reading: what a residual is multiplied by.
     std::vector<double> Weights() const
@@ -48,7 +86,13 @@ struct TNoise {
     }
 };
 
-TNoise EstimateNoise(const TMeasuredCurve& curve);
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors = {});
+
+// The temperature's uncertainty that the file itself shows (K, 0 where it
+// shows none), with its reason: the logging step q of readings merged at
+// one temperature (q / sqrt 12), or the scatter of the logged temperatures
+// about a straight ramp.
+double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason);
 
 // The smoothing window for a curve of this many points: about a 25th of
 // them, odd, 5 to 41 (wide enough to tame the noise, narrow against a peak).

@@ -66,7 +66,8 @@ struct TReading {
 // is cancelled, say).
 struct TFitters {
     std::function<TDeconvolution(const TMeasuredCurve&, const TDeconvolutionOptions&)> deconvolve = Deconvolve;
-    std::function<TDeconvolution(const TMeasuredCurve&, const TFitStart&)> refit = Refit;
+    std::function<TDeconvolution(const TMeasuredCurve&, const TFitStart&)> refit =
+        [](const TMeasuredCurve& curve, const TFitStart& start) { return Refit(curve, start); };
 };
 
 // tsc-analyzer's window: a measured glow curve, fitted as soon as it is
