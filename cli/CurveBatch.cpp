@@ -186,6 +186,8 @@ bool Report(const std::vector<TChosen>& chosen, const std::vector<TCurveFitOutco
             lines.Line(c.prefix + line);
         if (!c.subtracted.empty())
             lines.Line(c.prefix + "subtracted " + c.subtracted + " -");
+        if (!outcomes[k].result.countDecision.empty())
+            std::fprintf(err, "tsc-fit: %s: count: %s\n", c.name.c_str(), outcomes[k].result.countDecision.c_str());
         for (const std::string& note : outcomes[k].result.notes)
             std::fprintf(err, "tsc-fit: %s: %s\n", c.name.c_str(), note.c_str());
         for (const auto& [peak, why] : outcomes[k].result.warnings)

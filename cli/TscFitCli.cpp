@@ -783,6 +783,8 @@ bool WriteOneResult(const TOptions& o, const TMeasuredCurve& curve, const TDecon
             ok = false;
         }
     }
+    if (!result.countDecision.empty())
+        std::fprintf(err, "tsc-fit: %s: count: %s\n", o.file.c_str(), result.countDecision.c_str());
     for (const std::string& note : result.notes)
         std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), note.c_str());
     for (const auto& [peak, why] : result.warnings)

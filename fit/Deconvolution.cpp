@@ -97,6 +97,20 @@ private:
     TSearchProgress progress_;
 };
 
+// What one search saw of the criterion: the lowest BIC of a whole fit with
+// each number of components (NAN where none was fitted), and whether the
+// growth stopped at its limit rather than by the criterion.
+struct TCountLog {
+    std::vector<double> bic = std::vector<double>(kMaxPeaks + 2, NAN);
+    bool atLimit = false;
+    void Saw(const TFitResult& fit)
+    {
+        const std::size_t k = fit.peaks.size();
+        if (fit.usable && k < bic.size() && !(bic[k] <= fit.bic))
+            bic[k] = fit.bic;
+    }
+};
+
 struct TContext {
     const TMeasuredCurve& curve;
     const TNoise& noise;
@@ -107,7 +121,16 @@ struct TContext {
     double largest;
     TProgressSink* sink = nullptr;
     int escapePower = 0;
+    TCountLog* log = nullptr; // the search's own, filled from its thread
 };
+
+bool Valid(const TContext& c, const TFitResult& fit);
+
+void Saw(const TContext& c, const TFitResult& fit)
+{
+    if (c.log != nullptr && Valid(c, fit))
+        c.log->Saw(fit);
+}
 
 // One fit of the search: stopped when the caller cancels, counted for its
 // progress.
@@ -345,9 +368,11 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
         whole.push_back(StartWith(c, placed[order[k]].peaks, &placed[order[k]], TFitStart::TPrecision::Search));
     const std::vector<TFitResult> fitted = FitAll(c, whole);
     std::optional<TFitResult> best;
-    for (const TFitResult& r : fitted)
+    for (const TFitResult& r : fitted) {
+        Saw(c, r);
         if (r.usable && Better(c, r, best))
             best = r;
+    }
     return best;
 }
 
@@ -414,6 +439,7 @@ std::optional<TFitResult> FromCandidates(const TContext& c, std::size_t K)
     TFitResult fit = Fit(c, StartWith(c, peaks, nullptr, TFitStart::TPrecision::Search));
     if (!fit.usable)
         return std::nullopt;
+    Saw(c, fit);
     return fit;
 }
 
@@ -425,6 +451,7 @@ std::optional<TFitResult> BackgroundOnly(const TContext& c)
     TFitResult fit = Fit(c, StartWith(c, {}, nullptr, TFitStart::TPrecision::Search));
     if (!fit.usable || fit.backgroundAtBound)
         return std::nullopt;
+    Saw(c, fit);
     return fit;
 }
 
@@ -492,8 +519,12 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
         // A fit exact to rounding leaves nothing for another component.
         if (best && best->chi2 < kSettings.roundingChi2 * static_cast<double>(best->points))
             break;
-        if (static_cast<int>(current->peaks.size()) >= limit)
+        if (static_cast<int>(current->peaks.size()) >= limit) {
+            // Still falling at the limit: the count did not stop by itself.
+            if (c.log != nullptr && best && best->peaks.size() == current->peaks.size())
+                c.log->atLimit = true;
             break;
+        }
         std::optional<TFitResult> next = Grow(c, &*current);
         if (!next)
             break;
@@ -556,6 +587,15 @@ TDeconvolution Finish(const TMeasuredCurve& curve, TNoise noise, TFitResult fit)
         if (!why.empty())
             d.warnings.emplace_back(k, why);
         const TFitPeak& p = fit.peaks[k];
+        // Standard errors are honest under the error model: an energy
+        // uncertain by more than a quarter of itself names no trap level.
+        if (p.EtError > kUndeterminedEnergy * p.Et) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "its energy is not determined: Et %.3g +- %.2g eV (the curve holds no clear trace of it)",
+                          p.Et, p.EtError);
+            d.warnings.emplace_back(k, text);
+        }
         if (p.Tm > curve.T.back())
             d.warnings.emplace_back(k, "its maximum lies beyond the last measured temperature: Tm and Et rest on "
                                        "the rising side alone");
@@ -657,11 +697,76 @@ TDeconvolution ScaledBack(TDeconvolution d, double scale)
     return d;
 }
 
-TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options)
+// The search whose result is kept: a count the user asked for is kept
+// whichever background wins.  Otherwise a component is earned only where no
+// richer shape does without it: among the choices that describe the curve
+// within the error model, the fewest components win, and the criterion
+// decides between equals (and against the background alone).  Throws where
+// none will do.
+std::size_t Choose(const TContext& judge, const std::vector<std::optional<TFitResult>>& found, std::size_t wanted)
+{
+    const auto hasAsked = [&](const std::optional<TFitResult>& f) {
+        return f && (wanted == 0 || f->peaks.size() == wanted);
+    };
+    const bool anyAsked = std::any_of(found.begin(), found.end(), hasAsked);
+    std::size_t fewest = kMaxPeaks + 1;
+    if (wanted == 0)
+        for (const std::optional<TFitResult>& f : found)
+            if (f && !f->peaks.empty() && Valid(judge, *f) && NoiseLike(judge, *f))
+                fewest = std::min(fewest, f->peaks.size());
+    std::optional<TFitResult> best;
+    std::size_t index = found.size();
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const std::optional<TFitResult>& f = found[k];
+        if (!f)
+            continue;
+        const bool earned = fewest > kMaxPeaks || f->peaks.size() == fewest || f->peaks.empty();
+        if ((!anyAsked || hasAsked(f)) && earned && Better(judge, *f, best)) {
+            best = f;
+            index = k;
+        }
+    }
+    if (!best)
+        throw ECurveError(0, "no peak could be fitted to this curve");
+    if (wanted > 0 && best->peaks.size() != wanted)
+        throw ECurveError(0, "no fit with " + std::to_string(wanted) + " peaks could be found (the best has " +
+                                 std::to_string(best->peaks.size()) + ")");
+    return index;
+}
+
+// Why the automatic count is what it is, in one line: the criterion with
+// one component fewer, the chosen count and one more, as the search saw them.
+std::string CountDecision(const TFitResult& best, const TCountLog& log)
+{
+    const std::size_t K = best.peaks.size();
+    const auto bic = [&](std::size_t k) -> std::string {
+        if (k >= log.bic.size() || !std::isfinite(log.bic[k]))
+            return "not fitted";
+        char text[40];
+        std::snprintf(text, sizeof text, "%.1f", log.bic[k]);
+        return text;
+    };
+    std::string line = std::to_string(K) + (K == 1 ? " peak" : " peaks") + " (" +
+                       (best.general ? "general order" : "first order") +
+                       (best.background ? ", background" : "") + "): BIC ";
+    if (K > 0)
+        line += bic(K - 1) + " with " + std::to_string(K - 1) + ", ";
+    line += bic(K) + " with " + std::to_string(K) + ", " + bic(K + 1) + " with " + std::to_string(K + 1);
+    if (log.atLimit)
+        line += ": stopped at the limit, not by the criterion";
+    else if (K + 1 < log.bic.size() && log.bic[K + 1] < log.bic[K])
+        line += ": one more lowers it, but these describe the curve within the error model";
+    else
+        line += ": one more does not lower it";
+    return line;
+}
+
+TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
     const bool general = options.kinetics == TKinetics::General;
-    const int perPeak = options.kinetics == TKinetics::First ? 3 : 4;
+    // The smallest model tried: first order unless only general order is.
+    const int perPeak = options.kinetics == TKinetics::General ? 4 : 3;
     const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
     const std::size_t smallest =
         static_cast<std::size_t>(perPeak * asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
@@ -669,7 +774,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
 
-    const TNoise noise = EstimateNoise(curve, options.errors);
+    const TNoise noise = EstimateNoise(curve, options.errors, scale);
     const std::vector<TPeakCandidate> candidates =
         FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
     const int threads = Threads(options.threads);
@@ -698,7 +803,9 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     for (bool order : orders)
         for (bool background : backgrounds)
             choices.push_back({order, background});
-    const auto search = [&](TChoice choice, int searchThreads) {
+    std::vector<TCountLog> logs(choices.size());
+    const auto search = [&](std::size_t k, int searchThreads) {
+        const TChoice choice = choices[k];
         const TContext c{curve,
                          noise,
                          choice.general,
@@ -707,7 +814,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                          candidates,
                          Largest(curve.I),
                          &sink,
-                         options.escapePower};
+                         options.escapePower,
+                         &logs[k]};
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.general ? 4 : 3;
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
@@ -717,40 +825,22 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     std::vector<std::optional<TFitResult>> found(choices.size());
     for (std::size_t k = 0; k < choices.size(); k += 2) {
         if (k + 1 < choices.size() && threads > 1) {
-            auto other = std::async(std::launch::async, search, choices[k + 1], std::max(1, threads / 2));
-            found[k] = search(choices[k], std::max(1, threads - threads / 2));
+            auto other = std::async(std::launch::async, search, k + 1, std::max(1, threads / 2));
+            found[k] = search(k, std::max(1, threads - threads / 2));
             found[k + 1] = other.get();
         } else {
-            found[k] = search(choices[k], threads);
+            found[k] = search(k, threads);
             if (k + 1 < choices.size())
-                found[k + 1] = search(choices[k + 1], threads);
+                found[k + 1] = search(k + 1, threads);
         }
     }
-    // A count the user asked for is kept whichever background wins.
-    const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
-    const auto hasAsked = [&](const std::optional<TFitResult>& f) {
-        return f && (wanted == 0 || f->peaks.size() == wanted);
-    };
-    const bool anyAsked = std::any_of(found.begin(), found.end(), hasAsked);
-    std::optional<TFitResult> best;
     const TContext judge{curve, noise, general, false, 1, candidates, Largest(curve.I), nullptr, options.escapePower};
-    // A component is earned only where no richer shape does without it:
-    // among the choices that describe the curve within the error model, the
-    // fewest components win, and the criterion decides between equals.
-    std::size_t fewest = kMaxPeaks + 1;
+    const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
+    const std::size_t index = Choose(judge, found, wanted);
+    std::optional<TFitResult> best = found[index];
+    std::string decision;
     if (wanted == 0)
-        for (const std::optional<TFitResult>& f : found)
-            if (f && Valid(judge, *f) && NoiseLike(judge, *f))
-                fewest = std::min(fewest, f->peaks.size());
-    for (const std::optional<TFitResult>& f : found)
-        if (f && (!anyAsked || hasAsked(f)) && (fewest > kMaxPeaks || f->peaks.size() == fewest) &&
-            Better(judge, *f, best))
-            best = f;
-    if (!best)
-        throw ECurveError(0, "no peak could be fitted to this curve");
-    if (wanted > 0 && best->peaks.size() != wanted)
-        throw ECurveError(0, "no fit with " + std::to_string(wanted) + " peaks could be found (the best has " +
-                                 std::to_string(best->peaks.size()) + ")");
+        decision = CountDecision(*best, logs[index]);
 
     // The choice fitted to its last digits, with its standard errors.
     const TContext chosen{
@@ -758,7 +848,15 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     TFitResult final = Fit(chosen, StartWith(chosen, best->peaks, &*best, TFitStart::TPrecision::Final));
     if (final.usable)
         best = final;
-    return Finish(curve, noise, *best);
+    TDeconvolution d = Finish(curve, noise, *best);
+    d.countDecision = decision;
+    d.countAtLimit = wanted == 0 && logs[index].atLimit;
+    if (d.countAtLimit)
+        d.notes.push_back("the count reached its limit of " + std::to_string(best->peaks.size()) +
+                          " components with the criterion still falling: the curve holds more than that many "
+                          "components describe within the error model (a distribution of energies, or a "
+                          "background?)");
+    return d;
 }
 
 } // namespace
@@ -770,18 +868,18 @@ TDeconvolution Deconvolve(const TMeasuredCurve& curve, const TDeconvolutionOptio
                              "the background alone after a subtraction?)");
     const double scale = SignalScale(curve);
     if (scale == 1)
-        return DeconvolveScaled(curve, options);
+        return DeconvolveScaled(curve, options, 1);
     TDeconvolutionOptions scaled = options;
     for (TFitPeak& p : scaled.start)
         p.Im /= scale;
-    return ScaledBack(DeconvolveScaled(Scaled(curve, scale), scaled), scale);
+    return ScaledBack(DeconvolveScaled(Scaled(curve, scale), scaled, scale), scale);
 }
 
 TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start, const TErrorModel& errors)
 {
     const double scale = SignalScale(curve);
     const TMeasuredCurve scaled = Scaled(curve, scale);
-    TNoise noise = EstimateNoise(scaled, errors);
+    TNoise noise = EstimateNoise(scaled, errors, scale);
     TFitStart full = start;
     for (TFitPeak& p : full.peaks)
         p.Im /= scale;

@@ -68,7 +68,17 @@ struct TDeconvolution {
     std::vector<std::pair<std::size_t, std::string>> warnings;
     // Said of the curve as a whole (for example that it holds no peak).
     std::vector<std::string> notes;
+    // Why an automatic count stopped where it did (empty for a given one):
+    // the criterion with one component fewer, the chosen count and one more.
+    std::string countDecision;
+    // The automatic count stopped at its limit with the criterion still
+    // falling: not an answer, a warning.
+    bool countAtLimit = false;
 };
+
+// A component whose energy's standard error exceeds this fraction of the
+// energy is flagged as not determined.
+inline constexpr double kUndeterminedEnergy = 0.25;
 
 // Throws ECurveError (line 0) when the curve has fewer points than the
 // smallest model has parameters, or nothing can be fitted.

@@ -12,7 +12,9 @@ namespace tsc {
 
 // The fit as "name value unit" lines, peaks numbered by rising Tm:
 //   peaks, status (converged, iteration-limit, at-bound), iterations, noise
-//   (poisson or estimated), FOM (%: 100 sum|y - fit| / sum fit), R2,
+//   (poisson or estimated), noise.model_error and noise.temperature_error
+//   (the error model's eps and dT, K), count (chosen by the criterion,
+//   given, or at-limit where the automatic count stopped at its limit), FOM (%: 100 sum|y - fit| / sum fit), R2,
 //   chi2_reduced (weighted chi-square / (N - p), near 1 when the noise model
 //   holds), BIC (chi-square + p ln N),
 //   peakN.Tm (K), peakN.Im and its error, peakN.Et (eV) with peakN.Et_stderr,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "fit/SmallSystem.h"
 #include "fit/Smoothing.h"
@@ -199,6 +200,25 @@ double ReadingsPerMisfit(const std::vector<double>& T, std::size_t i)
     return step > 0 ? std::max(1.0, kMisfitLength * T[i] / step) : 1.0;
 }
 
+// Readings written to more significant digits than any instrument or
+// digitiser gives (they keep at most 7-10): most of them change when
+// rounded to 12 digits.  With readings smooth below the noise floor this
+// marks a model's own output, which the model describes exactly.
+bool FullPrecision(const std::vector<double>& I, double scale)
+{
+    std::size_t full = 0, nonzero = 0;
+    char text[40];
+    for (double reading : I) {
+        const double y = reading * scale; // exact: scale is a power of two
+        if (y == 0)
+            continue;
+        ++nonzero;
+        std::snprintf(text, sizeof text, "%.12g", y);
+        full += std::strtod(text, nullptr) != y ? 1 : 0;
+    }
+    return nonzero > 0 && 10 * full > 9 * nonzero;
+}
+
 } // namespace
 
 double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason)
@@ -243,16 +263,23 @@ double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason)
     return dT;
 }
 
-TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors)
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, double scale)
 {
     const std::size_t n = curve.T.size();
     const TSmoothed smooth = n > 0 ? SavitzkyGolay(curve.T, curve.I, SmoothingWindow(n)) : TSmoothed{};
     TNoise noise = CountingNoise(curve, smooth);
     if (n == 0)
         return noise;
+    // A computed curve (a model's own output) is described by its model
+    // exactly: no error beyond the floor.
+    const bool computed = noise.atFloor && FullPrecision(curve.I, scale);
     if (std::isfinite(errors.modelError)) {
         noise.modelError = errors.modelError;
         noise.modelErrorReason = "as given";
+    } else if (computed) {
+        noise.modelError = 0;
+        noise.modelErrorReason = "a computed curve: readings smooth below the noise floor and written to more "
+                                 "digits than any instrument gives";
     } else {
         noise.modelError = kDefaultModelError;
         noise.modelErrorReason = "default: a measured glow peak follows a kinetic model to a few percent of its height";
@@ -262,9 +289,9 @@ TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors)
     if (std::isfinite(errors.temperatureError)) {
         noise.temperatureError = errors.temperatureError;
         noise.temperatureErrorReason = "as given";
-    } else if (fromFile > kDefaultTemperatureError) {
+    } else if (fromFile > kDefaultTemperatureError || computed) {
         noise.temperatureError = fromFile;
-        noise.temperatureErrorReason = fileReason;
+        noise.temperatureErrorReason = fromFile > 0 ? fileReason : "exact temperatures: a computed curve";
     } else {
         noise.temperatureError = kDefaultTemperatureError;
         noise.temperatureErrorReason = "default: the sample's lag behind the logged temperature drifts along the "

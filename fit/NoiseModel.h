@@ -86,7 +86,9 @@ struct TNoise {
     }
 };
 
-TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors = {});
+// `scale`: the power of two the readings were divided by (the fit's own
+// scaling), so that the digits they were written with can be read.
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors = {}, double scale = 1);
 
 // The temperature's uncertainty that the file itself shows (K, 0 where it
 // shows none), with its reason: the logging step q of readings merged at

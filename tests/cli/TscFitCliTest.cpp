@@ -370,7 +370,7 @@ TEST_F(TscFitCli, PlotFormatsAndFailures)
         // A refused format costs no fit; a failed write follows the report.
         EXPECT_EQ(r.out.empty(), c.status == 2) << r.out;
         if (c.message.empty())
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "only the count's line: " << r.err;
         else
             EXPECT_NE(r.err.find("tsc-fit: " + c.message), std::string::npos) << r.err;
         std::istringstream lines(r.err);
@@ -396,9 +396,11 @@ TEST_F(TscFitCli, LibraryLogLinesNeverReachStandardErrorRaw)
         EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), status) << plot;
         std::istringstream lines(Read(folder_ + "/err.txt"));
         int count = 0;
-        for (std::string line; std::getline(lines, line); ++count)
+        for (std::string line; std::getline(lines, line);) {
             EXPECT_EQ(line.rfind("tsc-fit: ", 0), 0u) << line;
-        EXPECT_EQ(count, status) << plot; // the failure's one line, or none
+            count += line.find(": count: ") == std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(count, status) << plot; // the failure's one line, or none beside the count's
     }
 }
 

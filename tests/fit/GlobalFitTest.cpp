@@ -70,6 +70,8 @@ TGlobalResult FitAtRates(const std::vector<TMeasuredCurve>& curves, const std::v
         options.kinetics = general ? TKinetics::General : TKinetics::First;
         options.background = background ? TBackgroundChoice::Exponential : TBackgroundChoice::None;
         options.threads = 1;
+        // The curves come from the rate equation itself: the model is exact.
+        options.errors = {0, 0};
         const TDeconvolution single = Deconvolve(rc.curve, options);
         rc.noise = single.noise;
         rc.single = single.fit;

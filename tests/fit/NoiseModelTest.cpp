@@ -45,6 +45,10 @@ TMeasuredCurve Smooth(double top, double base, double step)
     return curve;
 }
 
+// The readings' own noise alone, without the model's and the temperature's
+// terms.
+const TErrorModel kCountingOnly{0, 0};
+
 std::size_t Highest(const std::vector<double>& I) { return std::max_element(I.begin(), I.end()) - I.begin(); }
 
 // Whole counts on a flat curve: sigma = sqrt(count / readings merged), a
@@ -62,7 +66,7 @@ TEST(NoiseModel, WholeCountsArePoisson)
         TMeasuredCurve curve = Smooth(0, c.count, 1);
         curve.wholeCounts = true;
         curve.readings.assign(curve.T.size(), c.readings);
-        const TNoise noise = EstimateNoise(curve);
+        const TNoise noise = EstimateNoise(curve, kCountingOnly);
         EXPECT_EQ(noise.kind, TNoiseKind::Poisson);
         ASSERT_EQ(noise.sigma.size(), curve.T.size());
         for (double s : noise.sigma)
@@ -90,7 +94,7 @@ void ExpectScatterFollowed(const TScatterCase& c, TNormal& normal)
     TMeasuredCurve curve = Smooth(c.top, c.base, 0.2);
     for (double& y : curve.I)
         y += sigma(y) * normal();
-    const TNoise noise = EstimateNoise(curve);
+    const TNoise noise = EstimateNoise(curve, kCountingOnly);
     EXPECT_EQ(noise.kind, TNoiseKind::Estimated);
     const std::size_t top = Highest(curve.I);
     const double trueTop = sigma(c.top + c.base), trueTail = sigma(c.base);
@@ -133,7 +137,7 @@ TEST(NoiseModel, NoiseFreeCurvesSitAtTheFloor)
 {
     for (const double step : {0.2, 1.0}) {
         const TMeasuredCurve curve = Smooth(80, 5, step);
-        const TNoise noise = EstimateNoise(curve);
+        const TNoise noise = EstimateNoise(curve, kCountingOnly);
         const double floor = kNoiseFloor * curve.I[Highest(curve.I)];
         for (double s : noise.sigma)
             EXPECT_DOUBLE_EQ(s, floor) << "step " << step;

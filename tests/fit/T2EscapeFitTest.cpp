@@ -121,7 +121,8 @@ TEST_F(T2Fit, LevelsComeBackFromTheirCurve)
 // that of its exponent: ln(sigma gamma) = E/kTm + ln(E/kTm^2 + 2/Tm) - 2 ln Tm
 // + ln B at first order, so d ln sigma = dE / kTm within a few per cent (Tm
 // itself is known to a few hundredths of a kelvin), and sigma lies within a
-// few standard errors of the truth.
+// few standard errors of the truth.  The curve is the model's own, with
+// counting noise: no model or temperature error.
 TEST_F(T2Fit, CrossSectionErrorFollowsTheEnergys)
 {
     const THeating heating{100, 2, 1};
@@ -146,7 +147,8 @@ TEST_F(T2Fit, CrossSectionErrorFollowsTheEnergys)
     const std::string path = folder_ + "/noisy.csv";
     std::ofstream(path) << text;
     const TCliResult r = CaptureCli([&](std::FILE* out, std::FILE* err) {
-        return RunTscFitCli({path, "--prefactor", "T2", "--heating-rate", "2", "--background", "none", "--peaks", "1"},
+        return RunTscFitCli({path, "--prefactor", "T2", "--heating-rate", "2", "--background", "none", "--peaks", "1",
+                             "--kinetics", "first", "--model-error", "0", "--temperature-error", "0"},
                             out, err, ".");
     });
     ASSERT_EQ(r.status, 0) << r.err;

@@ -966,6 +966,8 @@ void TAnalyzerWindow::ShowResult()
                 .arg(Number(fit.backgroundA, 4), Number(fit.backgroundTheta, 4), Number(fit.backgroundOffset, 4));
     if (history_.Corrections() > 0)
         quality += tr("\n手で修正した解 (%1 回)").arg(history_.Corrections());
+    if (!result_->countDecision.empty())
+        quality += tr("\nピーク数: %1").arg(QString::fromStdString(result_->countDecision));
     for (const std::string& note : result_->notes)
         quality += tr("\n注意: %1").arg(QString::fromStdString(note));
     for (const auto& [peak, why] : result_->warnings)
