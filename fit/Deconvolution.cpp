@@ -774,7 +774,14 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
 
+    // The search judges components against the error model; the chosen
+    // ones are then fitted to the readings as closely as their own noise
+    // allows (their standard errors scaled by the reduced chi-square, which
+    // then holds the model's misfit).
     const TNoise noise = EstimateNoise(curve, options.errors, scale);
+    TNoise judged = noise;
+    if (!noise.judging.empty())
+        judged.sigma = noise.judging;
     const std::vector<TPeakCandidate> candidates =
         FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
     const int threads = Threads(options.threads);
@@ -807,7 +814,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     const auto search = [&](std::size_t k, int searchThreads) {
         const TChoice choice = choices[k];
         const TContext c{curve,
-                         noise,
+                         judged,
                          choice.general,
                          choice.background,
                          searchThreads,
@@ -834,7 +841,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                 found[k + 1] = search(k + 1, threads);
         }
     }
-    const TContext judge{curve, noise, general, false, 1, candidates, Largest(curve.I), nullptr, options.escapePower};
+    const TContext judge{curve, judged, general, false, 1, candidates, Largest(curve.I), nullptr, options.escapePower};
     const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
     const std::size_t index = Choose(judge, found, wanted);
     std::optional<TFitResult> best = found[index];

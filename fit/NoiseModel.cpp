@@ -302,12 +302,14 @@ TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, dou
     // alone; otherwise the model's own inexactness is the curve's noise.
     noise.atFloor = noise.atFloor && eps == 0 && dT == 0;
     const std::vector<double> envelope = PeakEnvelope(curve.T, smooth.value);
+    noise.judging = noise.sigma;
     if (eps > 0 || dT > 0)
         for (std::size_t i = 0; i < n; ++i) {
             const double model = eps * envelope[i];
             const double slope = dT * smooth.slope[i];
             const double shared = ReadingsPerMisfit(curve.T, i);
-            noise.sigma[i] = std::sqrt(noise.sigma[i] * noise.sigma[i] + shared * (model * model + slope * slope));
+            noise.judging[i] =
+                std::sqrt(noise.sigma[i] * noise.sigma[i] + shared * (model * model + slope * slope));
         }
     return noise;
 }

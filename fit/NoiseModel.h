@@ -66,9 +66,15 @@ inline constexpr double kMaxTemperatureError = 20; // K
 
 struct TNoise {
     TNoiseKind kind = TNoiseKind::Estimated;
-    std::vector<double> sigma; // per point, the curve's unit, every term included
-    // The readings scatter less than the floor: a noise-free (computed or
-    // heavily averaged) curve, where only the floor limits the fit.
+    // Per point, the curve's unit: the readings' own noise, by which a fit
+    // weighs its residuals.
+    std::vector<double> sigma;
+    // Per point, with the model's and the temperature's terms too: what the
+    // search judges a component against (empty: sigma).
+    std::vector<double> judging;
+    // The readings scatter less than the floor and the error model adds
+    // nothing: a noise-free (computed) curve, where only the floor limits
+    // the fit.
     bool atFloor = false;
     // The error model's terms as used, each with the reason for its value.
     double modelError = 0;       // eps
