@@ -182,24 +182,6 @@ std::vector<double> PeakEnvelope(const std::vector<double>& T, const std::vector
     return envelope;
 }
 
-// A model's misfit is smooth: readings closer than a few percent of their
-// temperature (a third of a glow peak's half-width) share one error, and
-// counted as independent they would weigh as many times as there are of
-// them: a denser ramp would resolve more "peaks" in the same misfit.  So
-// each carries the variance of the whole shared error times the readings
-// that share it (the effective sample size of a correlated error), and a
-// misfit counts the same whatever the ramp's density.
-constexpr double kMisfitLength = 0.03; // x T
-double ReadingsPerMisfit(const std::vector<double>& T, std::size_t i)
-{
-    const std::size_t n = T.size();
-    if (n < 2)
-        return 1;
-    const std::size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, n - 1);
-    const double step = (T[b] - T[a]) / static_cast<double>(b - a);
-    return step > 0 ? std::max(1.0, kMisfitLength * T[i] / step) : 1.0;
-}
-
 // Readings written to more significant digits than any instrument or
 // digitiser gives (they keep at most 7-10): most of them change when
 // rounded to 12 digits.  With readings smooth below the noise floor this
@@ -307,9 +289,7 @@ TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, dou
         for (std::size_t i = 0; i < n; ++i) {
             const double model = eps * envelope[i];
             const double slope = dT * smooth.slope[i];
-            const double shared = ReadingsPerMisfit(curve.T, i);
-            noise.judging[i] =
-                std::sqrt(noise.sigma[i] * noise.sigma[i] + shared * (model * model + slope * slope));
+            noise.judging[i] = std::sqrt(noise.sigma[i] * noise.sigma[i] + model * model + slope * slope);
         }
     return noise;
 }

@@ -49,12 +49,13 @@ struct TErrorModel {
     double temperatureError = NAN; // dT, K
 };
 
-// eps where the user gives none.  Single general-order peaks leave 1-3 % of
-// their height on isolated measured peaks (the development set's flint,
-// Al2O3:C and literature curves), and 2.5 % is where the curves of one flint
-// aliquot all come apart into the same four peaks a specialist names while
-// a peak of a thirtieth of its neighbour's height is still resolved.
-inline constexpr double kDefaultModelError = 0.025;
+// eps where the user gives none.  Single general-order peaks miss isolated
+// measured peaks by 1-5 % of their height (the development set's flint,
+// Al2O3:C and literature curves), and at 5 % the glow curves of one flint
+// aliquot all come apart into the same four peaks a specialist names, with
+// the literature curves' figures of merit within a quarter of a peer's at
+// the specialist's count.  A curve computed by the model itself gets none.
+inline constexpr double kDefaultModelError = 0.05;
 // dT where the file shows no larger one: the sample lags the heater and the
 // thermocouple's reading by an amount that drifts along the ramp; 0.3 K is
 // the scatter of a well-kept reader's log about its straight ramp.

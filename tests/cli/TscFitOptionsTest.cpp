@@ -55,7 +55,7 @@ protected:
 };
 
 // Values that never reach the file: exit 2, the option named, the usage.
-TEST_F(TscFitOptions, BadStartsAndHoldsExitTwo)
+TEST_F(TscFitOptions, BadStartsHoldsAndErrorsExitTwo)
 {
     const std::string file = Write("c.csv", "T,I\n300,1\n301,2\n");
     struct TCase {
@@ -75,6 +75,12 @@ TEST_F(TscFitOptions, BadStartsAndHoldsExitTwo)
         {{"--fix", "peak1.b=2.5"}, "--fix"},
         {{"--fix", "peak0.Et=1"}, "--fix"},
         {{"--start", "340,380", "--fix", "peak3.Et=1"}, "--fix"},
+        {{"--model-error", "-0.01"}, "--model-error"},
+        {{"--model-error", "0.6"}, "--model-error"},
+        {{"--model-error", "2%"}, "--model-error"},
+        {{"--temperature-error", "-1"}, "--temperature-error"},
+        {{"--temperature-error", "25"}, "--temperature-error"},
+        {{"--temperature-error", "nan"}, "--temperature-error"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -121,7 +127,19 @@ TEST_F(TscFitOptions, ReportFollowsTheOptions)
          {"peaks 2 -", "status converged -", "iterations [1-9][0-9]* -", "noise estimated -"},
          {"peak[0-9]+\\.b .*", "peak[0-9]+\\.held .*"},
          0},
-        {"whole counts", counts, {}, {"peaks 2 -", "status converged -", "noise poisson -"}, {}, 0},
+        {"whole counts",
+         counts,
+         {},
+         {"peaks 2 -", "status converged -", "noise poisson -", "noise\\.model_error 0\\.05 -",
+          "noise\\.temperature_error 0\\.3 K", "count chosen -"},
+         {},
+         0},
+        {"the error model as given",
+         counts,
+         {"--model-error", "0.05", "--temperature-error", "1.5", "--peaks", "2"},
+         {"peaks 2 -", "noise\\.model_error 0\\.05 -", "noise\\.temperature_error 1\\.5 K", "count given -"},
+         {},
+         0},
         {"general-order start",
          general,
          {"--start", "360:0.8:1.5", "--kinetics", "general"},
