@@ -66,7 +66,9 @@ QString HeldNames(const TFitPeak& p, bool general)
 // The background combo box's rows, in order: none, auto, exponential.
 // The settings' combo boxes row by row, as the form lists them; the
 // temperature unit's rows are kelvin, then degrees Celsius.
-const TKinetics kKineticsRows[] = {TKinetics::First, TKinetics::General};
+// Kinetics: auto first (a measured peak no first-order peak fits is then
+// one general-order peak, not two components), then first and general.
+const TKinetics kKineticsRows[] = {TKinetics::Auto, TKinetics::First, TKinetics::General};
 const TBackgroundChoice kBackgroundRows[] = {TBackgroundChoice::None, TBackgroundChoice::Auto,
                                              TBackgroundChoice::Exponential};
 constexpr int kCelsiusRow = 1;
@@ -1025,7 +1027,9 @@ QString TAnalyzerWindow::SaveReport(const QString& path) const
     // controls as the user set them).
     report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n")
                   .arg(fitted_.peaks == 0 ? QStringLiteral("auto") : QString::number(fitted_.peaks),
-                       fitted_.kinetics == TKinetics::First ? QStringLiteral("first") : QStringLiteral("general"),
+                       fitted_.kinetics == TKinetics::First     ? QStringLiteral("first")
+                       : fitted_.kinetics == TKinetics::General ? QStringLiteral("general")
+                                                                : QStringLiteral("auto"),
                        BackgroundName(fitted_.background), Number(rate_, 6),
                        fitted_.celsius ? QStringLiteral("°C (read as K)") : QStringLiteral("K"));
     if (history_.Corrections() == 0)

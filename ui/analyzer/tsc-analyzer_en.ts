@@ -239,6 +239,12 @@ Note: peak %1: %2</translation>
     </message>
     <message>
         <source>
+ピーク数: %1</source>
+        <translation>
+Count: %1</translation>
+    </message>
+    <message>
+        <source>
 注意: %1</source>
         <translation>
 Note: %1</translation>
