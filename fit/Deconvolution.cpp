@@ -351,6 +351,19 @@ bool Better(const TContext& c, const TFitResult& a, const std::optional<TFitResu
     return a.bic < b->bic;
 }
 
+// The same components to a millionth of each value (in any order of
+// search: placements keep the order they were given).
+bool Same(const std::vector<TFitPeak>& a, const std::vector<TFitPeak>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-6 * std::max(std::fabs(x), std::fabs(y)); };
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!near(a[k].Im, b[k].Im) || !near(a[k].Tm, b[k].Tm) || !near(a[k].Et, b[k].Et) || !near(a[k].b, b[k].b))
+            return false;
+    return true;
+}
+
 // Placements first: each start's new components fitted with the others
 // held, which costs little; the best two placements are then fitted whole
 // and the better kept.  Nothing when none is usable.
@@ -363,9 +376,15 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
             order.push_back(s);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return placed[a].chi2 < placed[b].chi2; });
+    // Two placements that reached the same start would give the same whole
+    // fit: the next one is fitted instead.
     std::vector<TFitStart> whole;
-    for (std::size_t k = 0; k < order.size() && k < kSettings.wholeFits; ++k)
-        whole.push_back(StartWith(c, placed[order[k]].peaks, &placed[order[k]], TFitStart::TPrecision::Search));
+    for (std::size_t k = 0; k < order.size() && whole.size() < kSettings.wholeFits; ++k) {
+        const std::vector<TFitPeak>& peaks = placed[order[k]].peaks;
+        const bool seen = std::any_of(whole.begin(), whole.end(), [&](const TFitStart& w) { return Same(w.peaks, peaks); });
+        if (!seen)
+            whole.push_back(StartWith(c, peaks, &placed[order[k]], TFitStart::TPrecision::Search));
+    }
     const std::vector<TFitResult> fitted = FitAll(c, whole);
     std::optional<TFitResult> best;
     for (const TFitResult& r : fitted) {

@@ -34,7 +34,10 @@ ceres::Solver::Options SolverOptions(TFitStart::TPrecision precision)
     // room for hard overlaps and marks a fit that wanders as iteration-limit.
     // A placement only ranks starts: 20 iterations and a relative change of
     // 1e-6 in the cost tell a good basin from a bad one (on measured curves
-    // the same choices as 40, at half the cost).
+    // the same choices as 40, at half the cost).  Search fits keep 150: 50 or
+    // 80 took the development set's 23 curves from 19.3 s to 14 s with the
+    // same counts but one, but left a two-peak stress curve's given-count fit
+    // in a basin ten times worse than the best random start's.
     options.max_num_iterations = final ? 200 : placement ? 20 : 150;
     // The cost is a chi-square of order N: a relative change below 1e-12 is
     // rounding; 1e-8 leaves it within 1e-5 of its minimum, far below the
