@@ -202,8 +202,8 @@ bool NoiseLike(const TContext& c, const TFitResult& fit)
     // residual's runs are rounding and model detail, not peaks; and where
     // the error model counts the model's own inexactness, a residual within
     // it is expected to run in long smooth stretches.
-    return chi2Fine && (fit.chi2Reduced < kSettings.quietChi2 || c.noise.modelError > 0 ||
-                        RunsZ(c.curve, fit) > kSettings.runsZ);
+    return chi2Fine &&
+           (fit.chi2Reduced < kSettings.quietChi2 || c.noise.modelError > 0 || RunsZ(c.curve, fit) > kSettings.runsZ);
 }
 
 // Every component holds something, inside the measured range and apart from
@@ -357,7 +357,9 @@ bool Same(const std::vector<TFitPeak>& a, const std::vector<TFitPeak>& b)
 {
     if (a.size() != b.size())
         return false;
-    const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-6 * std::max(std::fabs(x), std::fabs(y)); };
+    const auto near = [](double x, double y) {
+        return std::fabs(x - y) <= 1e-6 * std::max(std::fabs(x), std::fabs(y));
+    };
     for (std::size_t k = 0; k < a.size(); ++k)
         if (!near(a[k].Im, b[k].Im) || !near(a[k].Tm, b[k].Tm) || !near(a[k].Et, b[k].Et) || !near(a[k].b, b[k].b))
             return false;
@@ -381,7 +383,8 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
     std::vector<TFitStart> whole;
     for (std::size_t k = 0; k < order.size() && whole.size() < kSettings.wholeFits; ++k) {
         const std::vector<TFitPeak>& peaks = placed[order[k]].peaks;
-        const bool seen = std::any_of(whole.begin(), whole.end(), [&](const TFitStart& w) { return Same(w.peaks, peaks); });
+        const bool seen =
+            std::any_of(whole.begin(), whole.end(), [&](const TFitStart& w) { return Same(w.peaks, peaks); });
         if (!seen)
             whole.push_back(StartWith(c, peaks, &placed[order[k]], TFitStart::TPrecision::Search));
     }
@@ -766,8 +769,8 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
         return text;
     };
     std::string line = std::to_string(K) + (K == 1 ? " peak" : " peaks") + " (" +
-                       (best.general ? "general order" : "first order") +
-                       (best.background ? ", background" : "") + "): BIC ";
+                       (best.general ? "general order" : "first order") + (best.background ? ", background" : "") +
+                       "): BIC ";
     if (K > 0)
         line += bic(K - 1) + " with " + std::to_string(K - 1) + ", ";
     line += bic(K) + " with " + std::to_string(K) + ", " + bic(K + 1) + " with " + std::to_string(K + 1);
@@ -832,16 +835,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     std::vector<TCountLog> logs(choices.size());
     const auto search = [&](std::size_t k, int searchThreads) {
         const TChoice choice = choices[k];
-        const TContext c{curve,
-                         judged,
-                         choice.general,
-                         choice.background,
-                         searchThreads,
-                         candidates,
-                         Largest(curve.I),
-                         &sink,
-                         options.escapePower,
-                         &logs[k]};
+        const TContext c{curve,      judged,           choice.general, choice.background,   searchThreads,
+                         candidates, Largest(curve.I), &sink,          options.escapePower, &logs[k]};
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.general ? 4 : 3;
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);

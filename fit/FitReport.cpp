@@ -41,7 +41,10 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         Line("noise.model_error", result.noise.modelError, "-"),
         Line("noise.temperature_error", result.noise.temperatureError, "K"),
         std::string("count ") +
-            (result.countAtLimit ? "at-limit" : result.countDecision.empty() ? "given" : "chosen") + " -",
+            (result.countAtLimit            ? "at-limit"
+             : result.countDecision.empty() ? "given"
+                                            : "chosen") +
+            " -",
         Line("FOM", fit.fom, "%"),
         Line("R2", fit.r2, "-"),
         Line("chi2_reduced", fit.chi2Reduced, "-"),
