@@ -20,7 +20,8 @@ struct TEntry {
 };
 
 // FILE@N[,M...], FILE:B or FILE.
-TEntry ReadEntry(const std::string& entry, std::string_view separator, double slowest, double fastest)
+TEntry ReadEntry(const std::string& entry, std::string_view separator, double slowest, double fastest,
+                 const std::string& option)
 {
     TEntry e;
     // FILE@N,M: an '@' followed by record numbers only (a folder's '@'
@@ -30,7 +31,7 @@ TEntry ReadEntry(const std::string& entry, std::string_view separator, double sl
         entry.find_first_not_of("0123456789,", at + 1) == std::string::npos) {
         e.records = ReadRecordChoice(entry.substr(at + 1));
         if (!e.records || e.records->all)
-            throw ERateCurves{"--heating-rates: FILE@N[,M...] takes record numbers from 1, not '" + entry + "'", true};
+            throw ERateCurves{option + ": FILE@N[,M...] takes record numbers from 1, not '" + entry + "'", true};
         e.path = entry.substr(0, at);
         return e;
     }
@@ -43,19 +44,20 @@ TEntry ReadEntry(const std::string& entry, std::string_view separator, double sl
     try {
         rate = ReadCommandLineNumber(text, separator);
     } catch (const Exception& x) {
-        throw ERateCurves{"--heating-rates: " + ExceptionReportText(x.Message()), true};
+        throw ERateCurves{option + ": " + ExceptionReportText(x.Message()), true};
     }
     if (!(rate >= slowest && rate <= fastest))
-        throw ERateCurves{"--heating-rates: a rate from " + FormatShortest(slowest) + " to " + FormatShortest(fastest) +
+        throw ERateCurves{option + ": a rate from " + FormatShortest(slowest) + " to " + FormatShortest(fastest) +
                               " K/s, not '" + text + "'",
                           true};
     e.rate = rate;
     return e;
 }
 
-// The chosen records of a reader's file, each with the rate it records.
+// The chosen records of a reader's file, each with the rate it records
+// (`fallback` where it records none, NAN: refused).
 void AddRecords(const TEntry& e, const TCurveFile& file, const std::optional<TRecordChoice>& records, double slowest,
-                double fastest, std::vector<TRateCurveEntry>& curves)
+                double fastest, double fallback, std::vector<TRateCurveEntry>& curves)
 {
     const TRecordChoice choice = e.records ? *e.records : records.value_or(TRecordChoice{});
     std::vector<const TCurveRecord*> chosen;
@@ -72,23 +74,25 @@ void AddRecords(const TEntry& e, const TCurveFile& file, const std::optional<TRe
         const std::string name = e.path + "@" + std::to_string(r->number);
         if (!r->glowCurve)
             throw ERateCurves{name + ": record " + std::to_string(r->number) + " (" + r->type + ") is no glow curve"};
-        if (!(r->rate >= slowest && r->rate <= fastest))
+        const double rate = std::isnan(r->rate) ? fallback : r->rate;
+        if (!(rate >= slowest && rate <= fastest))
             throw ERateCurves{name + ": the record gives no heating rate from " + FormatShortest(slowest) + " to " +
                               FormatShortest(fastest) + " K/s (" +
                               (std::isnan(r->rate) ? std::string("none") : FormatShortest(r->rate)) + ")"};
-        curves.push_back({name, r->curve, r->rate});
+        curves.push_back({name, r->curve, rate});
     }
 }
 
-} // namespace
-
-std::vector<TRateCurveEntry> ReadRateCurves(const std::vector<std::string>& entries,
-                                            const std::optional<TRecordChoice>& records, const TReadOptions& read,
-                                            double tau, std::string_view separator, double slowest, double fastest)
+// Every entry's curves in the command line's order; text files without a
+// rate take `fallback` (NAN: refused).
+std::vector<TRateCurveEntry> ReadEntries(const std::vector<std::string>& entries,
+                                         const std::optional<TRecordChoice>& records, const TReadOptions& read,
+                                         double fallback, std::string_view separator, double slowest, double fastest,
+                                         const std::string& option)
 {
     std::vector<TRateCurveEntry> curves;
     for (const std::string& entry : entries) {
-        const TEntry e = ReadEntry(entry, separator, slowest, fastest);
+        const TEntry e = ReadEntry(entry, separator, slowest, fastest, option);
         std::string why;
         std::FILE* file = OpenCurveFile(e.path, why);
         if (file == nullptr)
@@ -96,16 +100,16 @@ std::vector<TRateCurveEntry> ReadRateCurves(const std::vector<std::string>& entr
         try {
             const std::string head = ReadUpTo(file, kFormatBytes);
             if (DetectCurveFormat(e.path, head) == TCurveFormat::Text) {
-                if (!e.rate)
-                    throw ERateCurves{"--heating-rates: the text file '" + e.path + "' needs its rate, FILE:B", true};
-                curves.push_back({e.path, ReadMeasuredCurve(file, read, head), *e.rate});
+                if (!e.rate && std::isnan(fallback))
+                    throw ERateCurves{option + ": the text file '" + e.path + "' needs its rate, FILE:B", true};
+                curves.push_back({e.path, ReadMeasuredCurve(file, read, head), e.rate.value_or(fallback)});
             } else {
                 if (e.rate)
-                    throw ERateCurves{"--heating-rates: '" + entry +
+                    throw ERateCurves{option + ": '" + entry +
                                           "': a reader's records carry their own rates; name FILE or FILE@N",
                                       true};
                 const TCurveFile reader = ReadCurveFile(e.path, ReadAllBytes(file, read.maxBytes, head), read);
-                AddRecords(e, reader, records, slowest, fastest, curves);
+                AddRecords(e, reader, records, slowest, fastest, fallback, curves);
             }
         } catch (const ECurveError& x) {
             CloseCurveFile(file);
@@ -118,7 +122,25 @@ std::vector<TRateCurveEntry> ReadRateCurves(const std::vector<std::string>& entr
         CloseCurveFile(file);
     }
     if (curves.size() < 2)
-        throw ERateCurves{"--heating-rates takes two curves or more", true};
+        throw ERateCurves{option + " takes two curves or more", true};
+    return curves;
+}
+
+} // namespace
+
+std::vector<TRateCurveEntry> ReadSampleCurves(const std::vector<std::string>& entries,
+                                              const std::optional<TRecordChoice>& records, const TReadOptions& read,
+                                              double rate, std::string_view separator, double slowest, double fastest)
+{
+    return ReadEntries(entries, records, read, rate, separator, slowest, fastest, "--consistent");
+}
+
+std::vector<TRateCurveEntry> ReadRateCurves(const std::vector<std::string>& entries,
+                                            const std::optional<TRecordChoice>& records, const TReadOptions& read,
+                                            double tau, std::string_view separator, double slowest, double fastest)
+{
+    std::vector<TRateCurveEntry> curves =
+        ReadEntries(entries, records, read, NAN, separator, slowest, fastest, "--heating-rates");
     std::vector<double> rates;
     rates.reserve(curves.size());
     for (const TRateCurveEntry& c : curves)

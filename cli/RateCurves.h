@@ -40,6 +40,14 @@ std::vector<TRateCurveEntry> ReadRateCurves(const std::vector<std::string>& entr
                                             const std::optional<TRecordChoice>& records, const TReadOptions& read,
                                             double tau, std::string_view separator, double slowest, double fastest);
 
+// tsc-fit --consistent: curves of one sample (one aliquot at several doses,
+// or several rates), each FILE a text curve heated at `rate` K/s (FILE:B for
+// another rate) or a reader's file whose records carry their own rates
+// (`rate` where one carries none).  Two curves or more; throws ERateCurves.
+std::vector<TRateCurveEntry> ReadSampleCurves(const std::vector<std::string>& entries,
+                                              const std::optional<TRecordChoice>& records, const TReadOptions& read,
+                                              double rate, std::string_view separator, double slowest, double fastest);
+
 // The global fit's 'name value unit' lines: global.peakN.Et, Et_stderr, Vt,
 // lnVt_stderr (and b, b_stderr), global.chi2_reduced, global.FOM, and each
 // curve's global.curveK.peakN.n0, n0_stderr and Im.

@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "               [--record N[,M...]|all] [--table OUT.csv] [--list]\n"
     "               [--subtract FILE[:RECORD] | --subtract-record M]\n"
     "               [--help] [--version] FILE...\n"
-    "       tsc-fit --heating-rates [--thermal-lag TAU] [options] FILE:B|FILE|FILE@N,... ...\n";
+    "       tsc-fit --heating-rates [--thermal-lag TAU] [options] FILE:B|FILE|FILE@N,... ...\n"
+    "       tsc-fit --consistent [options] FILE[:B]|FILE@N,... ...\n";
 
 static_assert(kMaxPeaks == 13, "the help text and the man page name 13 as the most peaks");
 
@@ -105,6 +106,10 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   fitted together with shared E, Vt (and b); a reader's\n"
                               "                   FILE or FILE@N,M\n"
                               "                   gives its records, each at the rate it records\n"
+                              "  --consistent FILE ...  curves of one sample (one aliquot at several doses):\n"
+                              "                   each fitted alone, then the count most chose fitted to\n"
+                              "                   all together with Et, Vt (and b) shared, amounts and\n"
+                              "                   background each curve's own\n"
                               "  --thermal-lag TAU  with --heating-rates: the sample lags the thermocouple\n"
                               "                   by TAU s (0 to 1000); each curve read B*TAU K cooler\n"
                               "  -h, --help       this text\n"
@@ -247,6 +252,7 @@ struct TOptions {
     std::vector<std::string> files;
     bool list = false;
     bool heatingRates = false; // every FILE is FILE:B, fitted together
+    bool consistent = false;   // every FILE a curve of one sample: one set of levels
     bool heatingRateGiven = false;
     std::optional<TRecordChoice> records;
     std::optional<std::string> table;
@@ -437,6 +443,7 @@ const TOptionSpec kFitOptions[] = {
     {"--celsius", false, true},
     {"--list", false, true},
     {"--heating-rates", false, true},
+    {"--consistent", false, true},
     {"--columns", true},
     {"--peaks", true},
     {"--kinetics", true},
@@ -482,6 +489,8 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
             o.list = true;
         else if (option.name == "--heating-rates")
             o.heatingRates = true;
+        else if (option.name == "--consistent")
+            o.consistent = true;
         else
             ReadValuedOption(o, option.name, option.value, separator);
     }
@@ -495,6 +504,12 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
         throw TBad{"--peak and --cut go with --method"};
     if (o.subtract && o.subtractRecord > 0)
         throw TBad{"--subtract and --subtract-record: one background only"};
+    if (o.consistent && (o.heatingRates || o.method || o.table || o.subtract || o.subtractRecord > 0 || o.components ||
+                         o.plot || o.list || !o.fit.start.empty() || !o.holds.empty()))
+        throw TBad{"--consistent fits the curves together: not with --heating-rates, --method, --table, --subtract, "
+                   "--components, --plot, --list, --start or --fix"};
+    if (o.consistent && o.fit.escapePower != 0)
+        throw TBad{"--consistent shares a constant frequency factor: not with --prefactor T2"};
     if (seen("--thermal-lag") && !o.heatingRates)
         throw TBad{"--thermal-lag goes with --heating-rates"};
     if (o.gamma && o.fit.escapePower != 2)
@@ -638,6 +653,98 @@ int RunBatch(const TOptions& o, std::optional<std::string> firstFileBytes, std::
     const TInterruptible interruptible;
     const int status = RunCurveBatch(batch, out, err);
     return gInterrupted ? 128 + static_cast<int>(gSignal) : status;
+}
+
+// Each curve fitted by itself as the options say; false (said on `err`)
+// where one fails.
+bool FitEach(const std::vector<TRateCurveEntry>& curves, const TOptions& o, std::vector<TDeconvolution>& fits,
+             std::FILE* err)
+{
+    fits.clear();
+    for (const TRateCurveEntry& c : curves) {
+        try {
+            fits.push_back(FitCurve(c.curve, o, 0, c.rate));
+        } catch (const std::exception& e) {
+            std::fprintf(err, "tsc-fit: %s: %s\n", c.name.c_str(), e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The consistent fit's lines: the shared count and order, each curve's
+// source and its count alone, then the global fit's.
+std::vector<std::string> ConsistentLines(const TCommonCount& common, const std::vector<TRateCurveEntry>& curves,
+                                         const std::vector<TFitResult>& alone, const TGlobalResult& global)
+{
+    std::vector<std::string> lines{"consistent.peaks " + std::to_string(common.peaks) + " -",
+                                   std::string("consistent.kinetics ") + (common.general ? "general" : "first") + " -"};
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        const std::string name = "consistent.curve" + std::to_string(c + 1) + '.';
+        lines.push_back(name + "source " + curves[c].name + " -");
+        lines.push_back(name + "peaks_alone " + std::to_string(alone[c].peaks.size()) + " -");
+    }
+    for (const std::string& line : GlobalFitLines(global))
+        lines.push_back(line);
+    return lines;
+}
+
+// --consistent FILE...: curves of one sample (one aliquot at several doses)
+// hold one set of trap levels.  Each is fitted by itself; the count most of
+// them chose (or --peaks K) and its kinetic order are then fitted to every
+// curve, and all of them together with each level's Et, Vt (and b) shared
+// and each curve's amounts and background its own (GlobalFit.h).
+int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out, std::FILE* err)
+{
+    std::vector<TRateCurveEntry> curves;
+    try {
+        curves = ReadSampleCurves(o.files, o.records, o.read, o.heatingRate, separator, kSlowestRate, kFastestRate);
+    } catch (const ERateCurves& bad) {
+        std::fprintf(err, "tsc-fit: %s\n%s", bad.message.c_str(), bad.usage ? kUsage : "");
+        return 2;
+    }
+    for (const TRateCurveEntry& c : curves)
+        for (const std::string& note : c.curve.notes)
+            std::fprintf(err, "tsc-fit: %s: note: %s\n", c.name.c_str(), note.c_str());
+    const TInterruptible interruptible;
+    const int failed = 1;
+    std::vector<TDeconvolution> fits;
+    if (!FitEach(curves, o, fits, err))
+        return gInterrupted ? 128 + static_cast<int>(gSignal) : failed;
+    std::vector<TFitResult> alone;
+    for (const TDeconvolution& d : fits)
+        alone.push_back(d.fit);
+    const TCommonCount common = CommonCount(alone);
+    std::fprintf(err, "tsc-fit: consistent: %zu peaks (%s order), chosen by %zu of the %zu curves fitted alone\n",
+                 common.peaks, common.general ? "general" : "first", common.agreeing, curves.size());
+    if (common.peaks == 0) {
+        std::fprintf(err, "tsc-fit: consistent: the curves hold no peak to share\n");
+        return failed;
+    }
+    TOptions same = o;
+    same.fit.peaks = static_cast<int>(common.peaks);
+    same.fit.kinetics = common.general ? TKinetics::General : TKinetics::First;
+    if (!FitEach(curves, same, fits, err))
+        return gInterrupted ? 128 + static_cast<int>(gSignal) : failed;
+    std::vector<TRateCurve> set;
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        set.push_back({curves[c].curve, curves[c].rate, fits[c].noise, fits[c].fit});
+    const TGlobalResult global = FitGlobal(set);
+    if (global.status != TFitStatus::Converged) {
+        std::fprintf(err, "tsc-fit: the consistent fit failed (%s): %s\n", StatusName(global.status).c_str(),
+                     global.why.c_str());
+        return failed;
+    }
+    TBufferedOut lines(out);
+    try {
+        for (const std::string& line : ConsistentLines(common, curves, alone, global))
+            lines.Line(line);
+        lines.Flush();
+    } catch (const TWriteFailure& failure) {
+        std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
+        return failed;
+    }
+    return 0;
 }
 
 // --heating-rates FILE:B | FILE | FILE@N ...: each curve fitted, its peaks
@@ -878,6 +985,8 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
         return ShowHelpOrVersion(o, out, err);
     if (o.heatingRates)
         return RunHeatingRates(o, separator, out, err);
+    if (o.consistent)
+        return RunConsistent(o, separator, out, err);
     if (o.list || o.files.size() > 1 || o.records || o.table || o.subtract || o.subtractRecord > 0)
         return RunBatch(o, std::nullopt, out, err);
     return RunOneFile(o, library, out, err);

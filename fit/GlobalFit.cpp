@@ -227,6 +227,25 @@ std::vector<double> RatePeakValues(const TGlobalPeak& peak, bool general, double
     return values;
 }
 
+TCommonCount CommonCount(const std::vector<TFitResult>& alone)
+{
+    TCommonCount common;
+    for (const TFitResult& f : alone) {
+        const std::size_t K = f.peaks.size();
+        const auto agreeing = static_cast<std::size_t>(
+            std::count_if(alone.begin(), alone.end(), [K](const TFitResult& g) { return g.peaks.size() == K; }));
+        if (agreeing > common.agreeing || (agreeing == common.agreeing && K < common.peaks)) {
+            common.peaks = K;
+            common.agreeing = agreeing;
+        }
+    }
+    std::size_t general = 0;
+    for (const TFitResult& f : alone)
+        general += f.peaks.size() == common.peaks && f.general ? 1 : 0;
+    common.general = 2 * general >= common.agreeing && general > 0;
+    return common;
+}
+
 bool ThermalLagShift(TMeasuredCurve& curve, double rate, double tau)
 {
     const double shift = rate * tau;

@@ -177,3 +177,60 @@ TEST_F(GlobalFitCli, ThermalLag)
     EXPECT_LT(Value(wrong.out, "heating_rates.peak1.Et"), 0.9);
     EXPECT_LT(Value(wrong.out, "global.peak1.Et"), 0.9);
 }
+
+namespace {
+
+// Two first-order levels (0.9 eV at 1e11 Hz, 1.1 eV at 1e12 Hz) in one
+// sample after three doses: the same levels, their amounts in other
+// proportions, each curve integrated from the rate equation at 1 K/s and
+// counted (1e5 at the largest reading, whole counts).
+std::string DoseCurve(double first, double second)
+{
+    const TReference a = RateEquation(0.9L, 1e11L, 1), b = RateEquation(1.1L, 1e12L, 1);
+    double largest = 0;
+    for (std::size_t i = 0; i < a.I.size(); ++i)
+        largest = std::max(largest, first * a.I[i] + second * b.I[i]);
+    std::string text = "T,I\n";
+    for (std::size_t i = 0; i < a.I.size() && a.T[i] <= 480; ++i)
+        text += FormatShortest(a.T[i]) + "," +
+                std::to_string(std::lround((first * a.I[i] + second * b.I[i]) / largest * 1e5)) + "\n";
+    return text;
+}
+
+} // namespace
+
+// Curves of one sample at several doses fitted together: the count most of
+// them choose, both energies shared and read back, each curve's own fit
+// beside its count alone.  Refused: one curve, and options that fit or
+// draw curves one by one.
+TEST_F(GlobalFitCli, ConsistentLevelsAcrossDoses)
+{
+    const std::vector<std::string> files{Write("dose1.csv", DoseCurve(1, 1)), Write("dose2.csv", DoseCurve(1, 2.5)),
+                                         Write("dose3.csv", DoseCurve(2, 0.6))};
+    std::vector<std::string> args{"--consistent", "--kinetics", "first"};
+    args.insert(args.end(), files.begin(), files.end());
+    const TCliResult r = Fit(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Value("\n" + r.out, "consistent.peaks"), 2) << r.out;
+    EXPECT_NEAR(Value(r.out, "global.peak1.Et"), 0.9, 0.01) << r.out;
+    EXPECT_NEAR(Value(r.out, "global.peak2.Et"), 1.1, 0.01) << r.out;
+    EXPECT_NE(r.out.find("consistent.curve3.source " + files[2] + " -"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("tsc-fit: consistent: 2 peaks (first order), chosen by"), std::string::npos) << r.err;
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_LT(Value(r.out, "global.curve" + std::to_string(c) + ".FOM"), 1.0) << c;
+
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } refused[] = {
+        {{"--consistent", files[0]}, "--consistent takes two curves or more"},
+        {{"--consistent", "--plot", folder_ + "/p.png", files[0], files[1]}, "--consistent fits the curves together"},
+        {{"--consistent", "--heating-rates", files[0], files[1]}, "--consistent fits the curves together"},
+    };
+    for (const auto& c : refused) {
+        const TCliResult bad = Fit(c.args);
+        EXPECT_EQ(bad.status, 2) << bad.err;
+        EXPECT_NE(bad.err.find(c.said), std::string::npos) << bad.err;
+        EXPECT_TRUE(bad.out.empty());
+    }
+}
