@@ -770,7 +770,7 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
     };
     std::string line = std::to_string(K) + (K == 1 ? " peak" : " peaks") + " (" +
                        (best.general ? "general order" : "first order") + (best.background ? ", background" : "") +
-                       "): BIC ";
+                       "): BIC against the error model ";
     if (K > 0)
         line += bic(K - 1) + " with " + std::to_string(K - 1) + ", ";
     line += bic(K) + " with " + std::to_string(K) + ", " + bic(K + 1) + " with " + std::to_string(K + 1);
