@@ -720,11 +720,11 @@ TDeconvolution ScaledBack(TDeconvolution d, double scale)
 }
 
 // The search whose result is kept: a count the user asked for is kept
-// whichever background wins.  Otherwise a component is earned only where no
-// richer shape does without it: among the choices that describe the curve
-// within the error model, the fewest components win, and the criterion
-// decides between equals (and against the background alone).  Throws where
-// none will do.
+// whichever background wins.  Otherwise, where the error model counts the
+// model's inexactness, a component is earned only where no richer shape does
+// without it: among the choices that describe the curve within the error
+// model, the fewest components win, and the criterion decides between
+// equals (and against the background alone).  Throws where none will do.
 std::size_t Choose(const TContext& judge, const std::vector<std::optional<TFitResult>>& found, std::size_t wanted)
 {
     const auto hasAsked = [&](const std::optional<TFitResult>& f) {
@@ -732,7 +732,7 @@ std::size_t Choose(const TContext& judge, const std::vector<std::optional<TFitRe
     };
     const bool anyAsked = std::any_of(found.begin(), found.end(), hasAsked);
     std::size_t fewest = kMaxPeaks + 1;
-    if (wanted == 0)
+    if (wanted == 0 && judge.noise.modelError > 0)
         for (const std::optional<TFitResult>& f : found)
             if (f && !f->peaks.empty() && Valid(judge, *f) && NoiseLike(judge, *f))
                 fewest = std::min(fewest, f->peaks.size());
@@ -801,8 +801,11 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     // allows (their standard errors scaled by the reduced chi-square, which
     // then holds the model's misfit).
     const TNoise noise = EstimateNoise(curve, options.errors, scale);
+    // A given count needs no judging: its search weighs the readings by
+    // their own noise, as its final fit does.
+    const bool counting = options.peaks == 0 && options.start.empty();
     TNoise judged = noise;
-    if (!noise.judging.empty())
+    if (counting && !noise.judging.empty())
         judged.sigma = noise.judging;
     const std::vector<TPeakCandidate> candidates =
         FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
