@@ -235,7 +235,9 @@ double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason)
             squares.push_back(d * d);
         }
         const double scatter = std::sqrt(Median(squares) / kMedianChiSquare1 / 1.5);
-        if (scatter > dT) {
+        // Below a micro-kelvin it is the rounding of a computed grid: no
+        // thermometer reads that finely.
+        if (scatter > dT && scatter > 1e-6) {
             dT = scatter;
             std::snprintf(text, sizeof text, "the logged temperatures scatter by %.3g K about a straight ramp",
                           scatter);

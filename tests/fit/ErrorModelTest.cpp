@@ -69,7 +69,8 @@ TDeconvolutionOptions Automatic(TErrorModel errors = {})
 
 // Where the temperature's uncertainty comes from the file: readings merged
 // at whole kelvins spread over one step (1 / sqrt 12 K); a logged ramp that
-// scatters about its straight line by its own scatter; an exact grid none.
+// scatters about its straight line by its own scatter; an exact grid, or
+// one computed step by step with its rounding, none.
 TEST(ErrorModel, TemperatureErrorReadFromTheFile)
 {
     struct TCase {
@@ -77,7 +78,7 @@ TEST(ErrorModel, TemperatureErrorReadFromTheFile)
         TMeasuredCurve curve;
         double dT, tolerance;
     };
-    TMeasuredCurve exact, merged, jittered;
+    TMeasuredCurve exact, merged, jittered, accumulated;
     std::mt19937_64 random(5);
     std::normal_distribution<double> jitter(0, 0.4);
     for (int k = 0; k < 200; ++k) {
@@ -85,13 +86,16 @@ TEST(ErrorModel, TemperatureErrorReadFromTheFile)
         merged.T.push_back(300 + k);
         merged.readings.push_back(3);
         jittered.T.push_back(300 + 2.0 * k + jitter(random));
+        // A grid summed step by step carries its rounding, no scatter.
+        accumulated.T.push_back(k == 0 ? 300.0 : accumulated.T.back() + 0.1);
     }
-    for (TMeasuredCurve* c : {&exact, &merged, &jittered})
+    for (TMeasuredCurve* c : {&exact, &merged, &jittered, &accumulated})
         c->I.assign(c->T.size(), 1.0);
     const TCase cases[] = {
         {"exact grid", exact, 0, 1e-12},
         {"merged at whole kelvins", merged, 1 / std::sqrt(12.0), 1e-12},
         {"jittered by 0.4 K", jittered, 0.4, 0.08},
+        {"a computed grid's rounding", accumulated, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
