@@ -69,8 +69,8 @@ TDeconvolutionOptions Automatic(TErrorModel errors = {})
 
 // Where the temperature's uncertainty comes from the file: readings merged
 // at whole kelvins spread over one step (1 / sqrt 12 K); a logged ramp that
-// scatters about its straight line by its own scatter; an exact grid, or
-// one computed step by step with its rounding, none.
+// scatters about its straight line by its own scatter; an exact grid, or a
+// computed one rounded to 12 digits, none.
 TEST(ErrorModel, TemperatureErrorReadFromTheFile)
 {
     struct TCase {
@@ -86,8 +86,9 @@ TEST(ErrorModel, TemperatureErrorReadFromTheFile)
         merged.T.push_back(300 + k);
         merged.readings.push_back(3);
         jittered.T.push_back(300 + 2.0 * k + jitter(random));
-        // A grid summed step by step carries its rounding, no scatter.
-        accumulated.T.push_back(k == 0 ? 300.0 : accumulated.T.back() + 0.1);
+        // A computed grid written to 12 digits carries that rounding (a
+        // nanokelvin), no scatter a thermometer shows.
+        accumulated.T.push_back(371.123 + k * (331.7 / 1040) + 1e-9 * jitter(random));
     }
     for (TMeasuredCurve* c : {&exact, &merged, &jittered, &accumulated})
         c->I.assign(c->T.size(), 1.0);
