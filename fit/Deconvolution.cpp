@@ -122,6 +122,8 @@ struct TContext {
     TProgressSink* sink = nullptr;
     int escapePower = 0;
     TCountLog* log = nullptr; // the search's own, filled from its thread
+    // The background may be chosen (with it or without, by the criterion).
+    bool backgroundOffered = false;
 };
 
 bool Valid(const TContext& c, const TFitResult& fit);
@@ -220,6 +222,11 @@ bool Valid(const TContext& c, const TFitResult& fit)
         if (!(p.Im > kSettings.emptyHeight * c.largest))
             return false;
         if (p.Tm < c.curve.T.front() - 0.05 * range || p.Tm > c.curve.T.back() + 0.05 * range)
+            return false;
+        // Beyond the last reading a rising signal is the background's where
+        // one may be fitted: a component there would stand for it (its
+        // maximum unseen, its energy resting on one flank).
+        if (c.backgroundOffered && c.noise.modelError > 0 && p.Tm > c.curve.T.back())
             return false;
         // A width at its bound: the component stands for something else
         // (a background, a step, a spike), not a trap level.
@@ -838,8 +845,17 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     std::vector<TCountLog> logs(choices.size());
     const auto search = [&](std::size_t k, int searchThreads) {
         const TChoice choice = choices[k];
-        const TContext c{curve,      judged,           choice.general, choice.background,   searchThreads,
-                         candidates, Largest(curve.I), &sink,          options.escapePower, &logs[k]};
+        const TContext c{curve,
+                         judged,
+                         choice.general,
+                         choice.background,
+                         searchThreads,
+                         candidates,
+                         Largest(curve.I),
+                         &sink,
+                         options.escapePower,
+                         &logs[k],
+                         options.background != TBackgroundChoice::None};
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.general ? 4 : 3;
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
@@ -858,7 +874,17 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                 found[k + 1] = search(k + 1, threads);
         }
     }
-    const TContext judge{curve, judged, general, false, 1, candidates, Largest(curve.I), nullptr, options.escapePower};
+    const TContext judge{curve,
+                         judged,
+                         general,
+                         false,
+                         1,
+                         candidates,
+                         Largest(curve.I),
+                         nullptr,
+                         options.escapePower,
+                         nullptr,
+                         options.background != TBackgroundChoice::None};
     const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
     const std::size_t index = Choose(judge, found, wanted);
     std::optional<TFitResult> best = found[index];

@@ -204,3 +204,24 @@ TEST(ErrorModel, UndeterminedEnergyIsFlagged)
     EXPECT_FALSE(firstFlagged);
     EXPECT_TRUE(secondFlagged) << d.fit.peaks[1].Et << " +- " << d.fit.peaks[1].EtError;
 }
+
+// A glow peak on a rising glow that the ramp ends in (a steep rise from
+// 440 K to twice the peak's height, as a hot holder's glow seen through a
+// filter may rise, not quite the background's Wien form): with the background offered, the rise is the
+// background's, not a component whose maximum lies beyond the last reading.
+TEST(ErrorModel, ARisingEndIsTheBackground)
+{
+    TMeasuredCurve curve = DistributedPeak(1e4);
+    const double Tlast = curve.T.back();
+    std::mt19937_64 random(3);
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        const double x = std::max(curve.T[i] - 440, 0.0) / (Tlast - 440);
+        const double rise = 2e4 * std::pow(x, 6) + 1e-9;
+        std::poisson_distribution<long> counts(rise);
+        curve.I[i] += static_cast<double>(counts(random));
+    }
+    const TDeconvolution d = Deconvolve(curve, Automatic());
+    EXPECT_TRUE(d.fit.background);
+    for (const TFitPeak& p : d.fit.peaks)
+        EXPECT_LE(p.Tm, Tlast) << "a component at " << p.Tm << " K";
+}
