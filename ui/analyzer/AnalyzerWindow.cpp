@@ -66,9 +66,10 @@ QString HeldNames(const TFitPeak& p, bool general)
 // The background combo box's rows, in order: none, auto, exponential.
 // The settings' combo boxes row by row, as the form lists them; the
 // temperature unit's rows are kelvin, then degrees Celsius.
-// Kinetics: auto first (a measured peak no first-order peak fits is then
-// one general-order peak, not two components), then first and general.
-const TKinetics kKineticsRows[] = {TKinetics::Auto, TKinetics::First, TKinetics::General};
+// Kinetics: first order (the window's default: one search per background,
+// quick to redo after each change), general, or auto (both searched, the
+// fewer components kept where both describe the curve).
+const TKinetics kKineticsRows[] = {TKinetics::First, TKinetics::General, TKinetics::Auto};
 const TBackgroundChoice kBackgroundRows[] = {TBackgroundChoice::None, TBackgroundChoice::Auto,
                                              TBackgroundChoice::Exponential};
 constexpr int kCelsiusRow = 1;

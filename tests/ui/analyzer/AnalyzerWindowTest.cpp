@@ -194,7 +194,7 @@ TEST(AnalyzerLanguage, JapaneseCaptionsAndTheEnglishTranslation)
         TAnalyzerWindow translated;
         EXPECT_EQ(translated.windowTitle(), QStringLiteral("TSC Analyzer"));
         EXPECT_EQ(translated.Controls().Peaks->itemText(0), QStringLiteral("Auto"));
-        EXPECT_EQ(translated.Controls().Kinetics->itemText(2), QStringLiteral("General order"));
+        EXPECT_EQ(translated.Controls().Kinetics->itemText(1), QStringLiteral("General order"));
     }
     QApplication::removeTranslator(&english);
 }
