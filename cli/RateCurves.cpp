@@ -104,10 +104,12 @@ std::vector<TRateCurveEntry> ReadEntries(const std::vector<std::string>& entries
                     throw ERateCurves{option + ": the text file '" + e.path + "' needs its rate, FILE:B", true};
                 curves.push_back({e.path, ReadMeasuredCurve(file, read, head), e.rate.value_or(fallback)});
             } else {
-                if (e.rate)
-                    throw ERateCurves{option + ": '" + entry +
-                                          "': a reader's records carry their own rates; name FILE or FILE@N",
-                                      true};
+                if (e.rate) {
+                    std::string said = option;
+                    said.append(": '").append(entry).append(
+                        "': a reader's records carry their own rates; name FILE or FILE@N");
+                    throw ERateCurves{said, true};
+                }
                 const TCurveFile reader = ReadCurveFile(e.path, ReadAllBytes(file, read.maxBytes, head), read);
                 AddRecords(e, reader, records, slowest, fastest, fallback, curves);
             }

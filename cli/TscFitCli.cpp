@@ -712,6 +712,7 @@ int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out,
     if (!FitEach(curves, o, fits, err))
         return gInterrupted ? 128 + static_cast<int>(gSignal) : failed;
     std::vector<TFitResult> alone;
+    alone.reserve(fits.size());
     for (const TDeconvolution& d : fits)
         alone.push_back(d.fit);
     const TCommonCount common = CommonCount(alone);

@@ -790,6 +790,45 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
     return line;
 }
 
+// search(k, threads) for each of `count` choices, two at a time where
+// there are two threads; the results in the choices' order.
+template <class TSearch>
+std::vector<std::optional<TFitResult>> RunSearches(const TSearch& search, std::size_t count, int threads)
+{
+    std::vector<std::optional<TFitResult>> found(count);
+    for (std::size_t k = 0; k < count; k += 2) {
+        if (k + 1 < count && threads > 1) {
+            auto other = std::async(std::launch::async, search, k + 1, std::max(1, threads / 2));
+            found[k] = search(k, std::max(1, threads - threads / 2));
+            found[k + 1] = other.get();
+        } else {
+            found[k] = search(k, threads);
+            if (k + 1 < count)
+                found[k + 1] = search(k + 1, threads);
+        }
+    }
+    return found;
+}
+
+// The chosen search's result fitted to its last digits, with its standard
+// errors and (for an automatic count, `log` not null) what decided it.
+TDeconvolution FinalFit(const TContext& chosen, TFitResult best, const TCountLog* log)
+{
+    const std::string decision = log != nullptr ? CountDecision(best, *log) : std::string();
+    TFitResult final = Fit(chosen, StartWith(chosen, best.peaks, &best, TFitStart::TPrecision::Final));
+    if (final.usable)
+        best = std::move(final);
+    TDeconvolution d = Finish(chosen.curve, chosen.noise, best);
+    d.countDecision = decision;
+    d.countAtLimit = log != nullptr && log->atLimit;
+    if (d.countAtLimit)
+        d.notes.push_back("the count reached its limit of " + std::to_string(best.peaks.size()) +
+                          " components with the criterion still falling: the curve holds more than that many "
+                          "components describe within the error model (a distribution of energies, or a "
+                          "background?)");
+    return d;
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -862,18 +901,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
     };
-    std::vector<std::optional<TFitResult>> found(choices.size());
-    for (std::size_t k = 0; k < choices.size(); k += 2) {
-        if (k + 1 < choices.size() && threads > 1) {
-            auto other = std::async(std::launch::async, search, k + 1, std::max(1, threads / 2));
-            found[k] = search(k, std::max(1, threads - threads / 2));
-            found[k + 1] = other.get();
-        } else {
-            found[k] = search(k, threads);
-            if (k + 1 < choices.size())
-                found[k + 1] = search(k + 1, threads);
-        }
-    }
+    const std::vector<std::optional<TFitResult>> found = RunSearches(search, choices.size(), threads);
     const TContext judge{curve,
                          judged,
                          general,
@@ -887,26 +915,16 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                          options.background != TBackgroundChoice::None};
     const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
     const std::size_t index = Choose(judge, found, wanted);
-    std::optional<TFitResult> best = found[index];
-    std::string decision;
-    if (wanted == 0)
-        decision = CountDecision(*best, logs[index]);
-
-    // The choice fitted to its last digits, with its standard errors.
-    const TContext chosen{
-        curve, noise, best->general, best->background, 1, candidates, Largest(curve.I), &sink, options.escapePower};
-    TFitResult final = Fit(chosen, StartWith(chosen, best->peaks, &*best, TFitStart::TPrecision::Final));
-    if (final.usable)
-        best = final;
-    TDeconvolution d = Finish(curve, noise, *best);
-    d.countDecision = decision;
-    d.countAtLimit = wanted == 0 && logs[index].atLimit;
-    if (d.countAtLimit)
-        d.notes.push_back("the count reached its limit of " + std::to_string(best->peaks.size()) +
-                          " components with the criterion still falling: the curve holds more than that many "
-                          "components describe within the error model (a distribution of energies, or a "
-                          "background?)");
-    return d;
+    const TContext chosen{curve,
+                          noise,
+                          found[index]->general,
+                          found[index]->background,
+                          1,
+                          candidates,
+                          Largest(curve.I),
+                          &sink,
+                          options.escapePower};
+    return FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
 }
 
 } // namespace
