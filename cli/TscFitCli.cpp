@@ -692,8 +692,9 @@ std::vector<std::string> ConsistentLines(const TCommonCount& common, const std::
 // --consistent FILE...: curves of one sample (one aliquot at several doses)
 // hold one set of trap levels.  Each is fitted by itself; the count most of
 // them chose (or --peaks K) and its kinetic order are then fitted to every
-// curve, and all of them together with each level's Et, Vt (and b) shared
-// and each curve's amounts and background its own (GlobalFit.h).
+// curve (unless the first fits already had both), and all of them together
+// with each level's Et, Vt (and b) shared and each curve's amounts and
+// background its own (GlobalFit.h).
 int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out, std::FILE* err)
 {
     std::vector<TRateCurveEntry> curves;
@@ -725,7 +726,8 @@ int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out,
     TOptions same = o;
     same.fit.peaks = static_cast<int>(common.peaks);
     same.fit.kinetics = common.general ? TKinetics::General : TKinetics::First;
-    if (!FitEach(curves, same, fits, err))
+    const bool sameAsAlone = o.fit.peaks == same.fit.peaks && o.fit.kinetics == same.fit.kinetics;
+    if (!sameAsAlone && !FitEach(curves, same, fits, err))
         return gInterrupted ? 128 + static_cast<int>(gSignal) : failed;
     std::vector<TRateCurve> set;
     for (std::size_t c = 0; c < curves.size(); ++c)

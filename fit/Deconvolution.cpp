@@ -726,6 +726,24 @@ TDeconvolution ScaledBack(TDeconvolution d, double scale)
     return d;
 }
 
+// The noise a search judges by.  An automatic count judges every component
+// against the error model, and where that adds a term the readings are no
+// longer at the floor (the model's inexactness is then the curve's noise).
+// A given count needs no judging: its search weighs by the readings' own
+// noise, with the error model's rules off, as before there was one.
+TNoise SearchNoise(const TNoise& noise, bool automatic)
+{
+    TNoise judged = noise;
+    if (!automatic) {
+        judged.modelError = 0;
+        judged.temperatureError = 0;
+    } else if (noise.modelError > 0 || noise.temperatureError > 0) {
+        judged.sigma = noise.judging;
+        judged.atFloor = false;
+    }
+    return judged;
+}
+
 // The search whose result is kept: a count the user asked for is kept
 // whichever background wins.  Otherwise, where the error model counts the
 // model's inexactness, a component is earned only where no richer shape does
@@ -847,12 +865,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     // allows (their standard errors scaled by the reduced chi-square, which
     // then holds the model's misfit).
     const TNoise noise = EstimateNoise(curve, options.errors, scale);
-    // A given count needs no judging: its search weighs the readings by
-    // their own noise, as its final fit does.
-    const bool counting = options.peaks == 0 && options.start.empty();
-    TNoise judged = noise;
-    if (counting && !noise.judging.empty())
-        judged.sigma = noise.judging;
+    const TNoise judged = SearchNoise(noise, options.peaks == 0 && options.start.empty());
     const std::vector<TPeakCandidate> candidates =
         FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
     const int threads = Threads(options.threads);

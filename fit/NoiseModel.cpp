@@ -255,8 +255,10 @@ TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, dou
     if (n == 0)
         return noise;
     // A computed curve (a model's own output) is described by its model
-    // exactly: no error beyond the floor.
-    const bool computed = noise.atFloor && FullPrecision(curve.I, scale);
+    // exactly: no error beyond the floor.  (Looked at only where a term is
+    // left to choose: it reads every reading's digits.)
+    const bool choosing = !std::isfinite(errors.modelError) || !std::isfinite(errors.temperatureError);
+    const bool computed = choosing && noise.atFloor && FullPrecision(curve.I, scale);
     if (std::isfinite(errors.modelError)) {
         noise.modelError = errors.modelError;
         noise.modelErrorReason = "as given";
@@ -282,11 +284,8 @@ TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, dou
                                        "ramp by a few tenths of a kelvin";
     }
     const double eps = noise.modelError, dT = noise.temperatureError;
-    // Only an exact model at exact temperatures is limited by the floor
-    // alone; otherwise the model's own inexactness is the curve's noise.
-    noise.atFloor = noise.atFloor && eps == 0 && dT == 0;
-    const std::vector<double> envelope = PeakEnvelope(curve.T, smooth.value);
     noise.judging = noise.sigma;
+    const std::vector<double> envelope = eps > 0 ? PeakEnvelope(curve.T, smooth.value) : std::vector<double>(n, 0.0);
     if (eps > 0 || dT > 0)
         for (std::size_t i = 0; i < n; ++i) {
             const double model = eps * envelope[i];

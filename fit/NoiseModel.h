@@ -38,14 +38,15 @@ enum class TNoiseKind { Poisson, Estimated };
 // lag, a little retrapping), and the sample's temperature is known only to
 // a fraction of a kelvin along the ramp.  On a curve of 1e5 counts the
 // counting noise resolves differences far below both, and a fit weighted by
-// it alone reads the model's inexactness as extra peaks.  So a reading's
-// variance is
-//   sigma^2 = sigma_noise^2 + (eps s)^2 + (dT dI/dT)^2
-// with s the smoothed signal and dI/dT its slope: eps the model's relative
-// inexactness, dT the temperature's uncertainty from one reading to the
-// next.  NAN: chosen from the curve (EstimateNoise).
+// it alone reads the model's inexactness as extra peaks.  So a component is
+// judged against the variance
+//   sigma^2 = sigma_noise^2 + (eps h)^2 + (dT dI/dT)^2
+// with h the height of the glow the reading belongs to (the largest smoothed
+// reading within 5 % of its temperature) and dI/dT the smoothed slope: eps
+// the model's relative inexactness, dT the temperature's uncertainty from
+// one reading to the next.  NAN: chosen from the curve (EstimateNoise).
 struct TErrorModel {
-    double modelError = NAN;       // eps, a fraction of the signal
+    double modelError = NAN;       // eps, a fraction of the peak's height
     double temperatureError = NAN; // dT, K
 };
 
@@ -73,9 +74,8 @@ struct TNoise {
     // Per point, with the model's and the temperature's terms too: what the
     // search judges a component against (empty: sigma).
     std::vector<double> judging;
-    // The readings scatter less than the floor and the error model adds
-    // nothing: a noise-free (computed) curve, where only the floor limits
-    // the fit.
+    // The readings scatter less than the floor: a noise-free (computed or
+    // heavily averaged) curve, where only the floor limits the fit.
     bool atFloor = false;
     // The error model's terms as used, each with the reason for its value.
     double modelError = 0;       // eps
