@@ -70,6 +70,10 @@ struct TOutcome {
     int found = 0;                                    // peaks of the automatic choice
     double fom = NAN, fomGiven = NAN, trueFom = NAN;  // %
     double energyError = NAN, energyErrorGiven = NAN; // %, INFINITY: a significant peak unmatched
+    // Significant true peaks matched, and how many of their true energies
+    // lie within one standard error of the fitted one (about 68 % where
+    // the standard errors are honest).
+    int matched = 0, covered = 0, matchedGiven = 0, coveredGiven = 0;
     double msAuto = 0, msGiven = 0;
     std::string error; // what Deconvolve threw
     double bestRandomFom = NAN;
@@ -103,10 +107,9 @@ std::string Status(const TOutcome& o)
     return status.empty() ? "ok" : status;
 }
 
-// The largest relative energy error (%) over the true peaks above 5 % of
-// the largest, each matched to a fitted peak by Tm, nearest pairs first,
-// each fitted peak used once.
-double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitted)
+// Each true peak's fitted peak (an index into `fitted`, -1 where none is
+// left): matched by Tm, nearest pairs first, each fitted peak used once.
+std::vector<int> MatchByTm(const TStressTruth& truth, const std::vector<TFitPeak>& fitted)
 {
     struct TPair {
         double distance;
@@ -124,12 +127,25 @@ double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitte
             match[p.truePeak] = static_cast<int>(p.fittedPeak);
             used[p.fittedPeak] = true;
         }
+    return match;
+}
+
+bool Significant(const TStressTruth& truth, std::size_t i)
+{
     double largest = 0;
     for (const TPeakForm& p : truth.peaks)
         largest = std::max(largest, p.Im);
+    return truth.peaks[i].Im >= kSignificantPeak * largest;
+}
+
+// The largest relative energy error (%) over the true peaks above 5 % of
+// the largest, each matched to a fitted peak (MatchByTm).
+double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitted)
+{
+    const std::vector<int> match = MatchByTm(truth, fitted);
     double worst = 0;
     for (std::size_t i = 0; i < truth.peaks.size(); ++i) {
-        if (truth.peaks[i].Im < kSignificantPeak * largest)
+        if (!Significant(truth, i))
             continue;
         if (match[i] < 0)
             return INFINITY;
@@ -137,6 +153,22 @@ double EnergyError(const TStressTruth& truth, const std::vector<TFitPeak>& fitte
         worst = std::max(worst, 100 * std::fabs(fitted[static_cast<std::size_t>(match[i])].Et - Et) / Et);
     }
     return worst;
+}
+
+// Counts the significant true peaks with a fitted match and a standard
+// error, and those whose true energy lies within one standard error.
+void Coverage(const TStressTruth& truth, const std::vector<TFitPeak>& fitted, int& matched, int& covered)
+{
+    const std::vector<int> match = MatchByTm(truth, fitted);
+    for (std::size_t i = 0; i < truth.peaks.size(); ++i) {
+        if (!Significant(truth, i) || match[i] < 0)
+            continue;
+        const TFitPeak& p = fitted[static_cast<std::size_t>(match[i])];
+        if (!(p.EtError > 0))
+            continue;
+        ++matched;
+        covered += std::fabs(p.Et - truth.peaks[i].Et) <= p.EtError ? 1 : 0;
+    }
 }
 
 // The FOM of the drawn levels and background against the curve as recorded.
@@ -162,6 +194,7 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
         o.found = static_cast<int>(automatic.fit.peaks.size());
         o.fom = automatic.fit.fom;
         o.energyError = EnergyError(c.truth, automatic.fit.peaks);
+        Coverage(c.truth, automatic.fit.peaks, o.matched, o.covered);
 
         options.peaks = static_cast<int>(c.truth.Count());
         start = std::chrono::steady_clock::now();
@@ -169,6 +202,7 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
         o.msGiven = Milliseconds(std::chrono::steady_clock::now() - start);
         o.fomGiven = given.fit.fom;
         o.energyErrorGiven = EnergyError(c.truth, given.fit.peaks);
+        Coverage(c.truth, given.fit.peaks, o.matchedGiven, o.coveredGiven);
     } catch (const std::exception& e) {
         o.error = e.what();
     }
@@ -331,6 +365,19 @@ void PrintNoisyFigures(const std::vector<TOutcome>& outcomes)
     PrintTarget("FOM <= FOM of the true parameters + 0.5", rows.size(), fom, "%", "all", fom >= 100);
     const std::vector<double> excess = Column(rows, [](const TOutcome& o) { return o.fom - o.trueFom; });
     std::printf("  (FOM - true FOM: median %.3g, worst %.3g points)\n", Quantile(excess, 0.5), Quantile(excess, 1));
+    int matched = 0, covered = 0, matchedGiven = 0, coveredGiven = 0;
+    for (const TOutcome* o : rows) {
+        matched += o->matched;
+        covered += o->covered;
+        matchedGiven += o->matchedGiven;
+        coveredGiven += o->coveredGiven;
+    }
+    const auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : NAN; };
+    const double given = share(coveredGiven, matchedGiven), automatic = share(covered, matched);
+    PrintTarget("true Et within one standard error, given count", static_cast<std::size_t>(matchedGiven), given, "%",
+                "60-76 %", given >= 60 && given <= 76);
+    PrintTarget("true Et within one standard error, automatic count", static_cast<std::size_t>(matched), automatic, "%",
+                "60-76 %", automatic >= 60 && automatic <= 76);
 }
 
 void PrintRandomStartFigures(const std::vector<TOutcome>& outcomes, int starts, double seconds)

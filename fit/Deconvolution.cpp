@@ -55,6 +55,13 @@ struct TSearchSettings {
     // A fit is good enough to skip the slow growth when its reduced
     // chi-square is within this many of its standard deviations of 1.
     double chi2Sigmas = 3;
+    // A component whose energy is not determined is still kept where the
+    // others cannot take up its glow: leaving it out would raise the FOM
+    // by more than this many points (it holds about a percent of the glow).
+    // On the development set's measured curves the components left out
+    // raised it by 0.1-0.9, the flint's 530 K hump (a real, broad level)
+    // by 1.2-1.7.
+    double visibleGlow = 1.0;
     // A new component's E/kTm is kept within these (Chen's relations on a
     // residual can give anything).
     double startRatioLow = 12, startRatioHigh = 80;
@@ -847,6 +854,40 @@ TDeconvolution FinalFit(const TContext& chosen, TFitResult best, const TCountLog
     return d;
 }
 
+// The chosen fit without its least determined component, where one's
+// energy is uncertain by more than a quarter of itself and the rest, refitted,
+// still describe the curve within the error model: such a component is not
+// earned (it shares a flank with its neighbours, or sits in the model's own
+// misfit).  Nothing where every energy is determined or the curve needs it.
+// The caller keeps it all the same where the others cannot take up its glow
+// (TSearchSettings::visibleGlow).
+std::optional<TFitResult> WithoutUndetermined(const TContext& judge, const TFitResult& fit, std::string& why)
+{
+    std::size_t worst = fit.peaks.size();
+    double share = kUndeterminedEnergy;
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const TFitPeak& p = fit.peaks[k];
+        if (!p.holdEt && p.EtError > share * p.Et) {
+            share = p.EtError / p.Et;
+            worst = k;
+        }
+    }
+    if (worst == fit.peaks.size() || fit.peaks.size() < 2)
+        return std::nullopt;
+    std::vector<TFitPeak> rest = fit.peaks;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(worst));
+    TFitResult fewer = Fit(judge, StartWith(judge, rest, &fit, TFitStart::TPrecision::Search));
+    if (!Valid(judge, fewer) || !NoiseLike(judge, fewer))
+        return std::nullopt;
+    const TFitPeak& p = fit.peaks[worst];
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "a component near %.0f K left out: its energy was not determined (Et %.3g +- %.2g eV)", p.Tm, p.Et,
+                  p.EtError);
+    why = text;
+    return fewer;
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -937,7 +978,34 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                           Largest(curve.I),
                           &sink,
                           options.escapePower};
-    return FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
+    TDeconvolution d = FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
+    if (wanted > 0 || !(judged.modelError > 0))
+        return d;
+    const TContext judgeChosen{curve,
+                               judged,
+                               found[index]->general,
+                               found[index]->background,
+                               1,
+                               candidates,
+                               Largest(curve.I),
+                               &sink,
+                               options.escapePower,
+                               nullptr,
+                               options.background != TBackgroundChoice::None};
+    std::vector<std::string> leftOut;
+    std::string why;
+    while (const std::optional<TFitResult> fewer = WithoutUndetermined(judgeChosen, d.fit, why)) {
+        TDeconvolution without = FinalFit(chosen, *fewer, &logs[index]);
+        if (!(without.fit.fom <= d.fit.fom + kSettings.visibleGlow))
+            break;
+        leftOut.push_back(why);
+        d = std::move(without);
+    }
+    for (const std::string& line : leftOut) {
+        d.countDecision += "; " + line;
+        d.notes.push_back(line);
+    }
+    return d;
 }
 
 } // namespace

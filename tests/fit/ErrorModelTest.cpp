@@ -225,3 +225,59 @@ TEST(ErrorModel, ARisingEndIsTheBackground)
     for (const TFitPeak& p : d.fit.peaks)
         EXPECT_LE(p.Tm, Tlast) << "a component at " << p.Tm << " K";
 }
+
+// A glow peak of first-order levels whose depths spread as a Gaussian about
+// `centre` (nine levels to 2.5 standard deviations of `width`, s = 1e12 /s),
+// each from the rate equation at 1 K/s, scaled to 1 at its maximum.
+std::vector<double> Spread(double centre, double width)
+{
+    std::vector<double> I;
+    for (int j = -4; j <= 4; ++j) {
+        const long double E = centre + width * 0.625 * j;
+        const double weight = std::exp(-0.5 * (0.625 * j) * (0.625 * j));
+        const TReference r = RateEquation(E, 1e12L, 1);
+        if (I.empty())
+            I.assign(r.I.size(), 0.0);
+        for (std::size_t i = 0; i < I.size(); ++i)
+            I[i] += weight * r.I[i];
+    }
+    const double top = *std::max_element(I.begin(), I.end());
+    for (double& y : I)
+        y /= top;
+    return I;
+}
+
+// Four levels as a measured curve holds them: a tall peak near 383 K, one a
+// tenth as high near 456 K, one a hundredth near 532 K and a trace (0.6 %)
+// near 565 K on its tail, over a dark count of 17, counted (15,000 at the
+// top).  The trace's energy is not determined (about 2 +- 2 eV where it is
+// fitted) and the others take up its glow: it is left out, and the fit says
+// so; every component reported has a determined energy.
+TEST(ErrorModel, AnUndeterminedComponentIsLeftOut)
+{
+    const TReference grid = RateEquation(1.0L, 1e12L, 1);
+    const std::vector<double> tall = Spread(1.0, 0.02), second = Spread(1.2, 0.03), small = Spread(1.4, 0.005),
+                              trace = Spread(1.5, 0.01);
+    std::mt19937_64 random(5);
+    TMeasuredCurve curve;
+    for (std::size_t i = 0; i < grid.T.size(); ++i) {
+        if (grid.T[i] < 320 || grid.T[i] > 620)
+            continue;
+        const double y = 1.5e4 * (tall[i] + 0.1 * second[i] + 0.01 * small[i] + 0.006 * trace[i]) + 17;
+        std::poisson_distribution<long> counts(y);
+        curve.T.push_back(grid.T[i]);
+        curve.I.push_back(static_cast<double>(counts(random)));
+    }
+    curve.wholeCounts = true;
+
+    const TDeconvolution d = Deconvolve(curve, Automatic());
+    ASSERT_GE(d.fit.peaks.size(), 2u);
+    for (const TFitPeak& p : d.fit.peaks) {
+        EXPECT_LE(p.EtError, kUndeterminedEnergy * p.Et) << "Tm " << p.Tm << " K, Et " << p.Et << " +- " << p.EtError;
+        EXPECT_LT(p.Tm, 550) << "the trace's component is still there";
+    }
+    EXPECT_NE(d.countDecision.find("left out: its energy was not determined"), std::string::npos) << d.countDecision;
+    EXPECT_NE(std::find_if(d.notes.begin(), d.notes.end(),
+                           [](const std::string& n) { return n.find("left out") != std::string::npos; }),
+              d.notes.end());
+}
