@@ -55,6 +55,13 @@ struct TSearchSettings {
     // A fit is good enough to skip the slow growth when its reduced
     // chi-square is within this many of its standard deviations of 1.
     double chi2Sigmas = 3;
+    // Whole fits of a count judged against the error model stop after this
+    // many iterations (the final polish keeps its own limit).  Their minima
+    // need only tell counts apart at the error model's coarser resolution;
+    // the fits that ran on to 150 were wandering between near-equal splits
+    // of one peak.  On the development set 70 gave the same counts as 150
+    // (40 did not) in 0.54-0.85 of the time.
+    int judgedSearchIterations = 70;
     // A component whose energy is not determined is still kept where the
     // others cannot take up its glow: leaving it out would raise the FOM
     // by more than this many points (it holds about a percent of the glow).
@@ -319,6 +326,8 @@ TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitRe
         start.backgroundOffset = from->backgroundOffset;
     }
     start.precision = precision;
+    if (precision == TFitStart::TPrecision::Search && c.noise.modelError > 0)
+        start.maxIterations = kSettings.judgedSearchIterations;
     return start;
 }
 

@@ -398,6 +398,8 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         throw EFitCancelled();
     QuietSolverLog();
     ceres::Solver::Options options = SolverOptions(start.precision);
+    if (start.maxIterations > 0)
+        options.max_num_iterations = std::min(options.max_num_iterations, start.maxIterations);
     std::optional<TCancelCheck> cancelCheck;
     if (start.cancel != nullptr) {
         cancelCheck.emplace(*start.cancel);

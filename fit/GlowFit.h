@@ -48,6 +48,8 @@ struct TFitStart {
     // (Final); near enough to compare numbers of peaks (Search); or only far
     // enough to rank starts (Placement).
     enum class TPrecision { Final, Search, Placement } precision = TPrecision::Final;
+    // At most this many solver iterations; 0: the precision's own limit.
+    int maxIterations = 0;
     // The first this many peaks, and the background, held as they are: a
     // quick placement of the components after them.
     std::size_t frozenPeaks = 0;
