@@ -1010,10 +1010,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         leftOut.push_back(why);
         d = std::move(without);
     }
-    for (const std::string& line : leftOut) {
+    for (const std::string& line : leftOut)
         d.countDecision += "; " + line;
-        d.notes.push_back(line);
-    }
     return d;
 }
 

@@ -251,8 +251,8 @@ std::vector<double> Spread(double centre, double width)
 // tenth as high near 456 K, one a hundredth near 532 K and a trace (0.6 %)
 // near 565 K on its tail, over a dark count of 17, counted (15,000 at the
 // top).  The trace's energy is not determined (about 2 +- 2 eV where it is
-// fitted) and the others take up its glow: it is left out, and the fit says
-// so; every component reported has a determined energy.
+// fitted) and the others take up its glow: it is left out, and the count's
+// line says so; every component reported has a determined energy.
 TEST(ErrorModel, AnUndeterminedComponentIsLeftOut)
 {
     const TReference grid = RateEquation(1.0L, 1e12L, 1);
@@ -277,7 +277,4 @@ TEST(ErrorModel, AnUndeterminedComponentIsLeftOut)
         EXPECT_LT(p.Tm, 550) << "the trace's component is still there";
     }
     EXPECT_NE(d.countDecision.find("left out: its energy was not determined"), std::string::npos) << d.countDecision;
-    EXPECT_NE(std::find_if(d.notes.begin(), d.notes.end(),
-                           [](const std::string& n) { return n.find("left out") != std::string::npos; }),
-              d.notes.end());
 }
