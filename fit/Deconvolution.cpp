@@ -897,6 +897,27 @@ std::optional<TFitResult> WithoutUndetermined(const TContext& judge, const TFitR
     return fewer;
 }
 
+// The final fit `d` of an automatic count without the components that are
+// not earned (WithoutUndetermined), each refitted to its last digits, as
+// long as the FOM shows that the others take up their glow; the count's
+// line names them.
+TDeconvolution LeaveOutUndetermined(const TContext& judge, const TContext& chosen, TDeconvolution d,
+                                    const TCountLog& log)
+{
+    std::string why;
+    std::vector<std::string> leftOut;
+    while (const std::optional<TFitResult> fewer = WithoutUndetermined(judge, d.fit, why)) {
+        TDeconvolution without = FinalFit(chosen, *fewer, &log);
+        if (!(without.fit.fom <= d.fit.fom + kSettings.visibleGlow))
+            break;
+        leftOut.push_back(why);
+        d = std::move(without);
+    }
+    for (const std::string& line : leftOut)
+        d.countDecision += "; " + line;
+    return d;
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -990,29 +1011,11 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     TDeconvolution d = FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
     if (wanted > 0 || !(judged.modelError > 0))
         return d;
-    const TContext judgeChosen{curve,
-                               judged,
-                               found[index]->general,
-                               found[index]->background,
-                               1,
-                               candidates,
-                               Largest(curve.I),
-                               &sink,
-                               options.escapePower,
-                               nullptr,
-                               options.background != TBackgroundChoice::None};
-    std::vector<std::string> leftOut;
-    std::string why;
-    while (const std::optional<TFitResult> fewer = WithoutUndetermined(judgeChosen, d.fit, why)) {
-        TDeconvolution without = FinalFit(chosen, *fewer, &logs[index]);
-        if (!(without.fit.fom <= d.fit.fom + kSettings.visibleGlow))
-            break;
-        leftOut.push_back(why);
-        d = std::move(without);
-    }
-    for (const std::string& line : leftOut)
-        d.countDecision += "; " + line;
-    return d;
+    TContext judgeChosen = judge;
+    judgeChosen.general = found[index]->general;
+    judgeChosen.background = found[index]->background;
+    judgeChosen.sink = &sink;
+    return LeaveOutUndetermined(judgeChosen, chosen, std::move(d), logs[index]);
 }
 
 } // namespace
