@@ -42,6 +42,12 @@ inline constexpr double kBoltzmannEv = kBoltzmann / kElementaryCharge;
 inline double ValueOf(double x) { return x; }
 template <class J> double ValueOf(const J& x) { return x.a; }
 
+// Below this exponent a peak's term is under 1e-304 of its height: it adds
+// nothing to any reading or derivative, and is skipped rather than taken
+// through exp's slow underflow path (on a tall peak's far tail, about a
+// twentieth of a fit's time).
+inline constexpr double kNegligibleExponent = -700;
+
 // F at a fixed temperature, as a function of a (a Jet carries dF/da).
 inline double EscapeAt(double F, double, double) { return F; }
 template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(F, slopeInA * a.v); }
@@ -148,7 +154,9 @@ bool AddPeakWithPower(const J& Im, const J& Tm, const J& a, const J* order, cons
         const J r = g * exp(a / Tm - m * logTm);
         for (std::size_t i = 0; i < T.size(); ++i) {
             const J F = EscapeAt(cache.F[i], cache.slope[i], a);
-            sum[i] += Im * exp(m * (std::log(T[i]) - logTm) + a / Tm - a / T[i] - r * (F - Fm));
+            const J exponent = m * (std::log(T[i]) - logTm) + a / Tm - a / T[i] - r * (F - Fm);
+            if (!(ValueOf(exponent) < kNegligibleExponent)) // a NaN still poisons the sum
+                sum[i] += Im * exp(exponent);
         }
         return true;
     }
@@ -161,7 +169,9 @@ bool AddPeakWithPower(const J& Im, const J& Tm, const J& a, const J* order, cons
     const J logQm = log(1.0 + c * r * Fm);
     for (std::size_t i = 0; i < T.size(); ++i) {
         const J F = EscapeAt(cache.F[i], cache.slope[i], a);
-        sum[i] += Im * exp(m * (std::log(T[i]) - logTm) + a / Tm - a / T[i] - b / c * (log(1.0 + c * r * F) - logQm));
+        const J exponent = m * (std::log(T[i]) - logTm) + a / Tm - a / T[i] - b / c * (log(1.0 + c * r * F) - logQm);
+        if (!(ValueOf(exponent) < kNegligibleExponent)) // a NaN still poisons the sum
+            sum[i] += Im * exp(exponent);
     }
     return true;
 }
@@ -187,7 +197,9 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
         const J r = slope * exp(a / Tm);
         for (std::size_t i = 0; i < T.size(); ++i) {
             const J F = EscapeAt(cache.F[i], cache.slope[i], a);
-            sum[i] += Im * exp(a / Tm - a / T[i] - r * (F - Fm));
+            const J exponent = a / Tm - a / T[i] - r * (F - Fm);
+            if (!(ValueOf(exponent) < kNegligibleExponent)) // a NaN still poisons the sum
+                sum[i] += Im * exp(exponent);
         }
         return true;
     }
@@ -200,7 +212,9 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
     const J logQm = log(1.0 + c * r * Fm);
     for (std::size_t i = 0; i < T.size(); ++i) {
         const J F = EscapeAt(cache.F[i], cache.slope[i], a);
-        sum[i] += Im * exp(a / Tm - a / T[i] - b / c * (log(1.0 + c * r * F) - logQm));
+        const J exponent = a / Tm - a / T[i] - b / c * (log(1.0 + c * r * F) - logQm);
+        if (!(ValueOf(exponent) < kNegligibleExponent)) // a NaN still poisons the sum
+            sum[i] += Im * exp(exponent);
     }
     return true;
 }
