@@ -469,6 +469,53 @@ const TOptionSpec kFitOptions[] = {
     {"--temperature-error", true},
 };
 
+// The file a path names, if it names one that exists.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return std::make_pair(info.st_dev, info.st_ino);
+}
+
+// An output that names an input (under any spelling: another path, a link)
+// or another output would destroy a measurement or a result: refused before
+// anything is read or written.  A FILE:B or FILE@N operand names FILE.
+void CheckOutputsAgainstInputs(const TOptions& o, const std::vector<std::string>& operands)
+{
+    std::vector<std::string> inputs;
+    for (const std::string& operand : operands) {
+        inputs.push_back(operand);
+        const std::size_t mark = operand.find_last_of(":@");
+        if (mark != std::string::npos && mark > 0)
+            inputs.push_back(operand.substr(0, mark));
+    }
+    if (o.subtract) {
+        inputs.push_back(*o.subtract);
+        const std::size_t colon = o.subtract->rfind(':');
+        if (colon != std::string::npos && colon > 0)
+            inputs.push_back(o.subtract->substr(0, colon));
+    }
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--table", &o.table}, {"--components", &o.components}, {"--plot", &o.plot}};
+    for (std::size_t k = 0; k < std::size(outputs); ++k) {
+        const auto& [name, path] = outputs[k];
+        if (!*path)
+            continue;
+        const std::optional<std::pair<dev_t, ino_t>> output = FileIdentity(**path);
+        for (std::size_t j = 0; j < k; ++j) {
+            const std::optional<std::string>& other = *outputs[j].second;
+            if (other && (*other == **path || (output && FileIdentity(*other) == output)))
+                throw TBad{std::string(name) + " " + **path + " is also " + outputs[j].first +
+                           "'s file: one would be written over the other"};
+        }
+        for (const std::string& input : inputs)
+            if (output && FileIdentity(input) == output)
+                throw TBad{std::string(name) + " " + **path + " is the input " + input +
+                           ": it would be written over (name another file)"};
+    }
+}
+
 TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
 {
     TOptions o;
@@ -518,6 +565,7 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
         throw TBad{"--table has a Vt column, not the cross-sections of --prefactor T2"};
     if (!o.fit.start.empty() && !ApplyHolds(o.fit.start, o.holds))
         throw TBad{"--fix names a peak beyond the " + std::to_string(o.fit.start.size()) + " of --start"};
+    CheckOutputsAgainstInputs(o, line.operands);
     o.file = file.value_or("");
     return o;
 }

@@ -66,6 +66,39 @@ TEST_F(TscFitCli, BadCommandLines)
     }
 }
 
+// An output that names an input (by its own path, another spelling or a
+// link), the background's file, or another output is refused before
+// anything is read or written: the measurement stays as it was.
+TEST_F(TscFitCli, OutputsNeverOverwriteInputs)
+{
+    const std::string curve = "T,I\n300,1\n301,2\n302,1\n";
+    const std::string file = Write("c.csv", curve), other = Write("d.csv", curve);
+    const std::string link = folder_ + "/link.csv", picture = folder_ + "/picture.png";
+    ASSERT_EQ(symlink(file.c_str(), picture.c_str()), 0);
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const std::string dotted = folder_ + "/./c.csv";
+    struct TCase {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {{file, "--table", file}, "--table " + file + " is the input"},
+        {{file, "--components", dotted}, "--components " + dotted + " is the input"},
+        {{file, "--plot", picture}, "--plot " + picture + " is the input"},
+        {{other, file, "--table", link}, "--table " + link + " is the input"},
+        {{other, "--subtract", file + ":2", "--table", file}, "--table " + file + " is the input"},
+        {{other, "--table", folder_ + "/out.csv", "--components", folder_ + "/out.csv"},
+         "--components " + folder_ + "/out.csv is also --table's file"},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult r = Fit(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("tsc-fit: " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(Read(file), curve);
+    }
+}
+
 // An unusable file names itself and the line.
 TEST_F(TscFitCli, UnusableFilesNameTheLine)
 {
