@@ -215,7 +215,9 @@ const TCurveRecord* BackgroundRecord(const TCurveFile& file, int number, const s
 
 // --subtract and --subtract-record: each chosen curve less its background;
 // a curve whose background is missing or shares no temperature with it is
-// reported and left out.  False when any was.
+// reported and left out, and where the --subtract file itself cannot serve
+// every curve is (none is fitted as if it had no background).  False when
+// any was.
 bool Subtract(const TBatchOptions& o, const std::vector<TFileRead>& files, std::vector<TChosen>& chosen,
               std::deque<TMeasuredCurve>& store, std::FILE* err)
 {
@@ -228,12 +230,16 @@ bool Subtract(const TBatchOptions& o, const std::vector<TFileRead>& files, std::
         TBatchOptions one;
         one.files = {*o.subtractFile};
         one.read = o.read;
-        if (!ReadAll(one, read, err))
+        if (!ReadAll(one, read, err)) {
+            chosen.clear();
             return false;
+        }
         other = std::move(read.front().file);
         common = BackgroundRecord(*other, o.subtractFileRecord, *o.subtractFile, err);
-        if (common == nullptr)
+        if (common == nullptr) {
+            chosen.clear();
             return false;
+        }
     }
     bool ok = true;
     std::vector<TChosen> kept;
@@ -370,6 +376,10 @@ int RunCurveBatch(const TBatchOptions& o, std::FILE* out, std::FILE* err)
     }
     std::deque<TMeasuredCurve> lessBackground;
     inputOk = Subtract(o, files, chosen, lessBackground, err) && inputOk;
+    // Nothing left to fit as asked: no report, and no table written over an
+    // old one.
+    if (chosen.empty() && !inputOk)
+        return 2;
     std::vector<const TMeasuredCurve*> curves;
     curves.reserve(chosen.size());
     for (const TChosen& c : chosen)

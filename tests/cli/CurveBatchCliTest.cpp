@@ -165,6 +165,7 @@ TEST_F(CurveBatchCli, MeasuredBackgroundSubtracted)
     }
     const std::string run = Write("sar.binx", BinRecord(Record(0, 1, both)) + BinRecord(Record(0, 2, glow)));
     const std::string second = Write("second.binx", BinRecord(Record(1, 1, {1})) + BinRecord(Record(0, 2, glow)));
+    const std::string table = Write("old-table.csv", "an earlier table\n");
     struct TCase {
         std::vector<std::string> args;
         int status;
@@ -179,6 +180,7 @@ TEST_F(CurveBatchCli, MeasuredBackgroundSubtracted)
         {{run, "--record", "1", "--subtract", second, "--peaks", "1"}, 0, "record1.subtracted " + second + " -\n", ""},
         {{run, "--subtract-record", "5"}, 2, "", run + ": no glow curve record 5 to subtract"},
         {{run, "--subtract", run}, 2, "", run + " holds 2 glow curves: name the background as " + run + ":RECORD"},
+        {{run, "--subtract", folder_ + "/none.binx", "--table", table}, 2, "", "none.binx"},
     };
     for (const TCase& c : cases) {
         const TCliResult r = Fit(c.args);
@@ -192,8 +194,12 @@ TEST_F(CurveBatchCli, MeasuredBackgroundSubtracted)
         }
         if (!c.error.empty()) {
             EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            // A background that cannot be subtracted leaves nothing fitted
+            // without it, and no table written over the old one.
+            EXPECT_EQ(r.out.find("peak1"), std::string::npos) << r.out;
         }
     }
+    EXPECT_EQ(ReadFile(table), "an earlier table\n");
 }
 
 } // namespace
