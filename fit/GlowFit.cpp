@@ -5,6 +5,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -213,6 +214,28 @@ TGlowBounds BoundsOf(const TMeasuredCurve& curve)
             T.back() + 0.1 * range, std::max(100 * range, 2.0)};
 }
 
+// A held value is the user's: one beyond what the fit allows it would be
+// moved to the bound and reported as held, so it is refused instead.
+void CheckHeld(const TFitStart& start, const TGlowBounds& g)
+{
+    for (std::size_t k = 0; k < start.peaks.size(); ++k) {
+        const TFitPeak& p = start.peaks[k];
+        const auto refuse = [&](const char* what, double value, double low, double high, const char* unit) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "peak%zu's held %s of %.6g%s lies outside %.6g-%.6g%s, where the fit can hold it", k + 1,
+                          what, value, unit, low, high, unit);
+            throw ECurveError(0, text);
+        };
+        if (p.holdTm && !(p.Tm >= g.TmLow && p.Tm <= g.TmHigh))
+            refuse("Tm", p.Tm, g.TmLow, g.TmHigh, " K");
+        if (p.holdEt && !(p.Et >= kMinEnergy && p.Et <= kMaxEnergy))
+            refuse("Et", p.Et, kMinEnergy, kMaxEnergy, " eV");
+        if (p.holdB && start.general && !(p.b >= 1 && p.b <= 2))
+            refuse("b", p.b, 1, 2, "");
+    }
+}
+
 // The parameter blocks at the start, within their bounds: (Im, Tm, E/kTm or
 // Et held[, b]) per peak, then (A, theta, c) of the background.
 std::vector<std::vector<double>> StartingBlocks(const TMeasuredCurve& curve, const TFitStart& start,
@@ -377,6 +400,7 @@ void ReadSolution(const TMeasuredCurve& curve, const TFitStart& start, const std
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start)
 {
     const TGlowBounds bounds = BoundsOf(curve);
+    CheckHeld(start, bounds);
     const std::size_t K = start.peaks.size();
     // A held energy is fitted as itself, every other one through E/kTm.
     std::vector<TEnergyBy> by;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -142,20 +143,27 @@ TEST_F(TscFitCli, UnusableFilesNameTheLine)
 // says, and the file named.
 TEST_F(TscFitCli, FailedFitsExitOne)
 {
-    std::string zeros = "T,I\n";
-    for (int k = 0; k < 60; ++k)
+    std::string zeros = "T,I\n", peak = "T,I\n";
+    for (int k = 0; k < 60; ++k) {
         zeros += std::to_string(300 + k) + ",0\n";
+        peak += std::to_string(300 + k) + "," + std::to_string(1000 * std::exp(-0.02 * (k - 30) * (k - 30))) + "\n";
+    }
     struct TCase {
         std::string text;
         std::string message;
+        std::vector<std::string> options;
     };
     const TCase cases[] = {
-        {"T,I\n300,1\n301,2\n302,1\n", ": the curve has 3 points, too few"},
-        {zeros, ": no reading is above 0"},
+        {"T,I\n300,1\n301,2\n302,1\n", ": the curve has 3 points, too few", {}},
+        {zeros, ": no reading is above 0", {}},
+        // A held value beyond the fit's bounds is not moved to them.
+        {peak, ": peak1's held Tm of 600 K lies outside 294.1-364.9 K", {"--start", "330", "--fix", "peak1.Tm=600"}},
     };
     for (const TCase& c : cases) {
         const std::string path = Write("unfit.csv", c.text);
-        const TCliResult r = Fit({path});
+        std::vector<std::string> args = c.options;
+        args.push_back(path);
+        const TCliResult r = Fit(args);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.err.find("tsc-fit: " + path + c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
