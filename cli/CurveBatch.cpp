@@ -172,11 +172,17 @@ bool Report(const std::vector<TChosen>& chosen, const std::vector<TCurveFitOutco
             std::FILE* err, double gamma)
 {
     bool ok = true;
+    std::size_t interrupted = 0;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const TChosen& c = chosen[k];
         const TMeasuredCurve& curve = *c.curve;
         for (const std::string& note : curve.notes)
             std::fprintf(err, "tsc-fit: %s: note: %s\n", c.name.c_str(), note.c_str());
+        if (outcomes[k].interrupted) {
+            ++interrupted;
+            ok = false;
+            continue;
+        }
         if (!outcomes[k].fitted) {
             std::fprintf(err, "tsc-fit: %s: %s\n", c.name.c_str(), outcomes[k].error.c_str());
             ok = false;
@@ -193,6 +199,9 @@ bool Report(const std::vector<TChosen>& chosen, const std::vector<TCurveFitOutco
         for (const auto& [peak, why] : outcomes[k].result.warnings)
             std::fprintf(err, "tsc-fit: %s: warning: peak%zu: %s\n", c.name.c_str(), peak + 1, why.c_str());
     }
+    if (interrupted > 0)
+        std::fprintf(err, "tsc-fit: interrupted: %zu of %zu curves not fitted (status interrupted in a table)\n",
+                     interrupted, chosen.size());
     return ok;
 }
 
@@ -343,6 +352,9 @@ std::vector<TCurveFitOutcome> FitCurves(const std::vector<const TMeasuredCurve*>
                 o.fitted = true;
             } catch (const ECurveError& e) {
                 o.error = e.what();
+            } catch (const EFitCancelled& e) {
+                o.error = e.what();
+                o.interrupted = true;
             } catch (const std::exception& e) {
                 o.error = std::string("the fit failed: ") + e.what();
             }
@@ -407,7 +419,9 @@ int RunCurveBatch(const TBatchOptions& o, std::FILE* out, std::FILE* err)
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const TChosen& c = chosen[k];
             const TDeconvolution* result = outcomes[k].fitted ? &outcomes[k].result : nullptr;
-            for (const TTableRow& row : RecordTableRows(files[c.file].path, *c.record, *c.curve, c.rate, result))
+            const char* unfitted = outcomes[k].interrupted ? "interrupted" : "failed";
+            for (const TTableRow& row :
+                 RecordTableRows(files[c.file].path, *c.record, *c.curve, c.rate, result, unfitted))
                 table += CsvLine(row);
         }
         ok = WriteTextFile(*o.table, table, err) && ok;

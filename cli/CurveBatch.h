@@ -36,7 +36,8 @@ using TFitOne = std::function<TDeconvolution(const TMeasuredCurve& curve, int th
 struct TCurveFitOutcome {
     bool fitted = false;
     TDeconvolution result{};
-    std::string error{}; // why not, when not fitted
+    std::string error{};      // why not, when not fitted
+    bool interrupted = false; // not fitted because the run was stopped
 };
 
 // Every curve fitted on `threads` threads (0: every core), each with one

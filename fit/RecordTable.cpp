@@ -35,13 +35,13 @@ TTableRow RecordTableHeader()
 }
 
 std::vector<TTableRow> RecordTableRows(const std::string& file, const TCurveRecord& record, const TMeasuredCurve& curve,
-                                       double rate, const TDeconvolution* result)
+                                       double rate, const TDeconvolution* result, const char* unfitted)
 {
     const TTableRow head = {file, std::to_string(record.number), CountOrEmpty(record.position),
                             CountOrEmpty(record.run), FormatShortest(rate)};
     TTableRow common = head;
     if (result == nullptr) {
-        common.insert(common.end(), {"", "", "failed"});
+        common.insert(common.end(), {"", "", unfitted});
         common.resize(RecordTableHeader().size());
         return {common};
     }

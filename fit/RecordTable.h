@@ -21,10 +21,11 @@ TTableRow RecordTableHeader();
 
 // The rows of one curve of `file`'s `record` (`curve` is the record's own,
 // or it less a background) fitted at `rate` K/s: one per peak, one without
-// peak columns for a fit without peaks, or one saying "failed" where
+// peak columns for a fit without peaks, or one whose status is `unfitted`
+// ("failed", or "interrupted" where the run was stopped first) where
 // `result` is null.
 std::vector<TTableRow> RecordTableRows(const std::string& file, const TCurveRecord& record, const TMeasuredCurve& curve,
-                                       double rate, const TDeconvolution* result);
+                                       double rate, const TDeconvolution* result, const char* unfitted = "failed");
 
 // One CSV line with its newline, a field quoted where it holds a comma, a
 // quote or a line break.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "tests/fit/BinBytes.h"
 #include "bench/SyntheticCurve.h"
 #include "model/TrapLevels.h"
+#include "cli/CurveBatch.h"
 #include "cli/TscFitCli.h"
 
 using namespace tsc;
@@ -66,6 +68,35 @@ protected:
     const std::string folder_ = scratch_.Path();
     std::string binx_, text_;
 };
+
+// A run stopped part way (SIGINT or SIGTERM: every fit after it ends as
+// cancelled): the curves fitted are reported, the rest are neither failed
+// nor silent: one line says how many were not fitted, and the table marks
+// them interrupted.
+TEST_F(CurveBatchCli, AnInterruptedBatchSaysSo)
+{
+    TBatchOptions batch;
+    batch.files = {binx_};
+    batch.table = folder_ + "/table.csv";
+    // Record 1 (2000 counts at the top) fitted, record 3 (1000) stopped.
+    batch.fit = [](const TMeasuredCurve& curve, int threads) {
+        if (*std::max_element(curve.I.begin(), curve.I.end()) < 1500)
+            throw EFitCancelled();
+        TDeconvolutionOptions options;
+        options.peaks = 1;
+        options.threads = threads;
+        return Deconvolve(curve, options);
+    };
+    const TCliResult r = CaptureCli([&](std::FILE* out, std::FILE* err) { return RunCurveBatch(batch, out, err); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("record1.peak1.Tm "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("tsc-fit: interrupted: 1 of 2 curves not fitted"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cancelled"), std::string::npos) << r.err;
+    const std::string table = ReadFile(*batch.table);
+    EXPECT_NE(table.find(",converged,"), std::string::npos) << table;
+    EXPECT_NE(table.find(",interrupted,"), std::string::npos) << table;
+    EXPECT_EQ(table.find(",failed,"), std::string::npos) << table;
+}
 
 TEST_F(CurveBatchCli, ListsEveryRecord)
 {
