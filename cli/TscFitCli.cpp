@@ -480,21 +480,18 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path)
 
 // An output that names an input (under any spelling: another path, a link)
 // or another output would destroy a measurement or a result: refused before
-// anything is read or written.  A FILE:B or FILE@N operand names FILE.
-void CheckOutputsAgainstInputs(const TOptions& o, const std::vector<std::string>& operands)
+// anything is read or written.  An operand FILE:B or FILE@N, and the
+// background FILE:RECORD, name FILE (or a file whose name holds the mark).
+void CheckOutputsAgainstInputs(const TOptions& o, std::vector<std::string> named)
 {
+    if (o.subtract)
+        named.push_back(*o.subtract);
     std::vector<std::string> inputs;
-    for (const std::string& operand : operands) {
-        inputs.push_back(operand);
-        const std::size_t mark = operand.find_last_of(":@");
+    for (const std::string& name : named) {
+        inputs.push_back(name);
+        const std::size_t mark = name.find_last_of(":@");
         if (mark != std::string::npos && mark > 0)
-            inputs.push_back(operand.substr(0, mark));
-    }
-    if (o.subtract) {
-        inputs.push_back(*o.subtract);
-        const std::size_t colon = o.subtract->rfind(':');
-        if (colon != std::string::npos && colon > 0)
-            inputs.push_back(o.subtract->substr(0, colon));
+            inputs.push_back(name.substr(0, mark));
     }
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
         {"--table", &o.table}, {"--components", &o.components}, {"--plot", &o.plot}};
