@@ -143,9 +143,19 @@ bool Choose(const TBatchOptions& o, const std::vector<TFileRead>& files, std::ve
             chosen.push_back(std::move(c));
         };
         if (o.records.all) {
-            for (const TCurveRecord& r : records)
+            const std::size_t before = chosen.size();
+            for (const TCurveRecord& r : records) {
                 if (r.glowCurve && r.number != o.subtractRecord)
                     add(r);
+                else if (!r.glowCurve && r.type == "TL")
+                    std::fprintf(err, "tsc-fit: %s: record %d (TL) left out: %s\n", path.c_str(), r.number,
+                                 r.curve.notes.empty() ? "no glow curve" : r.curve.notes.back().c_str());
+            }
+            if (chosen.size() == before && records.size() > 0) {
+                std::fprintf(err, "tsc-fit: %s: no glow curve to fit among its %zu record%s\n", path.c_str(),
+                             records.size(), records.size() == 1 ? "" : "s");
+                ok = false;
+            }
             continue;
         }
         for (int number : o.records.numbers) {
@@ -155,8 +165,9 @@ bool Choose(const TBatchOptions& o, const std::vector<TFileRead>& files, std::ve
                 std::fprintf(err, "tsc-fit: %s: no record %d\n", path.c_str(), number);
                 ok = false;
             } else if (!r->glowCurve) {
-                std::fprintf(err, "tsc-fit: %s: record %d (%s, %zu points) is no glow curve to fit\n", path.c_str(),
-                             number, r->type.c_str(), r->points);
+                std::fprintf(err, "tsc-fit: %s: record %d (%s, %zu points) is no glow curve to fit%s%s\n", path.c_str(),
+                             number, r->type.c_str(), r->points, r->curve.notes.empty() ? "" : ": ",
+                             r->curve.notes.empty() ? "" : r->curve.notes.back().c_str());
                 ok = false;
             } else {
                 add(*r);

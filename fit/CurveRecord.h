@@ -25,7 +25,7 @@ struct TCurveRecord {
     int version = 0;        // BIN/BINX format version; 0 for other files
     std::size_t offset = 0; // byte offset of the record (BIN/BINX), else 0
     bool glowCurve = false; // `curve` holds a heated curve with points to fit
-    TMeasuredCurve curve{}; // T (K) rising, I; notes say what was adjusted
+    TMeasuredCurve curve{}; // T (K) rising, I; notes say what was adjusted (the last: why no glow curve)
 };
 
 // What could not be read: the record (1-based, 0 for the file as a whole),

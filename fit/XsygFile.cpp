@@ -239,10 +239,9 @@ void ReadRecord(const pugi::xml_node& node, int position, int number, const TLin
     std::string why = !heater         ? "no heating element <Curve>"
                       : !temperatures ? "<Curve> of the heating element: a pair that is not 2 numbers"
                                       : MakeGlowCurve(r, *counts, *temperatures);
-    if (!why.empty()) {
-        file.problems.push_back({number, static_cast<std::size_t>(lines.LineOf(heater ? heater : node)), why});
-        r.curve.notes.push_back(why);
-    }
+    // The record stays listed; why it holds no glow curve is its last note.
+    if (!why.empty())
+        r.curve.notes.push_back("line " + std::to_string(lines.LineOf(heater ? heater : node)) + ": " + why);
     file.records.push_back(std::move(r));
 }
 

@@ -121,6 +121,14 @@ TEST_F(CurveBatchCli, ListsEveryRecord)
 // Which records are fitted and how their lines are named.
 TEST_F(CurveBatchCli, RecordChoice)
 {
+    // Nothing to fit in a file is an error, and a TL record that holds no
+    // ramp is named, never dropped in silence.
+    const std::string osl = Write("osl.binx", BinRecord(Record(1, 1, {30, 20, 10})));
+    TBinRecordBytes cold = Record(0, 1, GlowCounts(400, 2000));
+    cold.high = cold.low;
+    const std::string coldAndGood =
+        Write("cold.binx", BinRecord(cold) + BinRecord(Record(0, 2, GlowCounts(400, 2000))));
+    const std::string coldOnly = Write("cold-only.binx", BinRecord(cold));
     struct TCase {
         std::vector<std::string> args;
         int status;
@@ -133,16 +141,21 @@ TEST_F(CurveBatchCli, RecordChoice)
         {{binx_, "--record", "2"}, 2, {}, {"record"}, ": record 2 (OSL, 3 points) is no glow curve"},
         {{binx_, "--record", "9,1"}, 2, {"record1.peaks 1 -\n"}, {"record9"}, ": no record 9"},
         {{text_, binx_, "--record", "1", "--peaks", "1"}, 0, {binx_ + ":record1.peaks 1", text_ + ":peaks 1"}, {}, ""},
+        {{osl}, 2, {}, {"peak"}, osl + ": no glow curve to fit among its 1 record"},
+        {{coldAndGood}, 0, {"record2.peaks 1"}, {"record1."}, coldAndGood + ": record 1 (TL) left out: LOW "},
+        {{coldOnly}, 2, {}, {"peak"}, coldOnly + ": no glow curve to fit"},
+        {{coldOnly, "--record", "1"}, 2, {}, {"peak"}, ": record 1 (TL, 100 points) is no glow curve to fit: LOW "},
     };
     for (const TCase& c : cases) {
         const TCliResult r = Fit(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[1] << '\n' << r.err;
+        EXPECT_EQ(r.status, c.status) << c.args.back() << '\n' << r.err;
         for (const std::string& line : c.present)
             EXPECT_NE(r.out.find(line), std::string::npos) << line << '\n' << r.out;
         for (const std::string& text : c.absent)
             EXPECT_EQ(r.out.find(text), std::string::npos) << text << '\n' << r.out;
         if (!c.error.empty()) {
-            EXPECT_NE(r.err.find(binx_ + c.error), std::string::npos) << r.err;
+            const std::string error = c.error.front() == ':' ? c.args[0] + c.error : c.error;
+            EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
         }
     }
 }

@@ -476,7 +476,10 @@ void TAnalyzerWindow::ShowRecords()
             // shown greyed, not to be chosen.
             if (!r.glowCurve) {
                 item->setFlags(Qt::NoItemFlags);
-                item->setToolTip(tr("グロー曲線ではありません"));
+                QString why = tr("グロー曲線ではありません");
+                if (!r.curve.notes.empty())
+                    why += QStringLiteral(": ") + QString::fromStdString(r.curve.notes.back());
+                item->setToolTip(why);
             }
             controls_.Records->setItem(row, c, item);
         }
