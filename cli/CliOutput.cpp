@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/NumberText.h"
+#include "commands/OutputFile.h"
 
 namespace tsc {
 
@@ -44,14 +45,10 @@ void ReportWriteFailure(std::FILE* err, int error)
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::FILE* err)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int error = errno;
-    if (file != nullptr)
-        ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        std::fprintf(err, "tsc-fit: cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
-    return ok;
+    const std::string why = WriteFileWhole(path, text);
+    if (!why.empty())
+        std::fprintf(err, "tsc-fit: cannot write %s: %s\n", path.c_str(), why.c_str());
+    return why.empty();
 }
 
 } // namespace tsc

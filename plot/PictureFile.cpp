@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "plot/PictureFile.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
+
+#include "commands/OutputFile.h"
 
 namespace tsc {
 
@@ -29,7 +32,7 @@ QString Paint(QPaintDevice& device, const QString& format, QSize size,
 }
 
 // The picture as pixels, encoded by Qt's writer for the format; empty or why not.
-QString Encode(QSaveFile& file, const QString& format, QSize size,
+QString Encode(QBuffer& file, const QString& format, QSize size,
                const std::function<void(QPainter&, const QRectF&)>& draw)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -40,8 +43,7 @@ QString Encode(QSaveFile& file, const QString& format, QSize size,
     QImageWriter writer(&file, format.toLatin1());
     if (writer.write(image))
         return {};
-    // The device's own reason where it has one (a full disk), else the encoder's.
-    return file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    return writer.errorString();
 }
 
 } // namespace
@@ -85,9 +87,11 @@ QString WritePicture(const QString& path, QSize size, const std::function<void(Q
     if (!problem.isEmpty())
         return problem;
     const QString format = Extension(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    // Drawn in memory first (a picture is small): the file on disk is then
+    // written whole or left as it was.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     QString failure;
     if (format == QLatin1String("svg")) {
         QSvgGenerator svg;
@@ -105,13 +109,12 @@ QString WritePicture(const QString& path, QSize size, const std::function<void(Q
     } else {
         failure = Encode(file, format, size, draw);
     }
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
+    if (!failure.isEmpty())
         return failure;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    file.close();
+    return QString::fromStdString(
+        WriteFileWhole(QFile::encodeName(path).toStdString(),
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 } // namespace tsc

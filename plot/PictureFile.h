@@ -27,8 +27,8 @@ QString PictureFormatProblem(const QString& path);
 QString PictureFilters();
 
 // Draws a picture of `size` pixels with `draw` and writes it to `path` whole
-// (into a temporary file renamed at the end: a failed write leaves an older
-// file as it was).  Returns an empty text, or why it failed in the system's
+// (by WriteFileWhole: a failed write leaves an older file as it was, a pipe
+// or device is written into, never replaced).  Returns an empty text, or why it failed in the system's
 // words ("Permission denied", "No such file or directory").
 QString WritePicture(const QString& path, QSize size, const std::function<void(QPainter&, const QRectF&)>& draw);
 

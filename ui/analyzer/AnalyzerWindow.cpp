@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -33,6 +32,7 @@
 #include "ui/analyzer/JobLink.h"
 #include "ui/analyzer/MethodsPanel.h"
 #include "commands/NumberText.h"
+#include "commands/OutputFile.h"
 #include "plot/PictureFile.h"
 #include "model/TrapLevels.h"
 #include "fit/CurveSubtraction.h"
@@ -100,10 +100,9 @@ QString BackgroundName(TBackgroundChoice background)
 
 QString WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return QString::fromStdString(
+        WriteFileWhole(QFile::encodeName(path).toStdString(),
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 // Reads and parses a curve file (text, BIN/BINX or XSYG); runs on a thread

@@ -2,14 +2,15 @@
 #include "ui/simulator/SaveResults.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
 
 #include "ui/chart/Chart.h"
 #include "plot/PictureFile.h"
+#include "commands/OutputFile.h"
 #include "commands/ResultCsv.h"
 #include "TscVersion.h"
 
@@ -54,14 +55,7 @@ std::string ChartDataCsv(const TFastLineSeries& series, const std::vector<TTscPa
 
 QString SaveTextFile(const QString& path, const std::string& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-        return file.errorString();
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return QString::fromStdString(WriteFileWhole(QFile::encodeName(path).toStdString(), text));
 }
 
 void SaveChartImageWithDialog(QWidget& parent, TChart& chart)
