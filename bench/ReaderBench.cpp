@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reading reader files and fitting their records: listing a BIN/BINX file of
 // 600 records (about 0.8 MB, versions 3 and 8 alternating, 250 channels
-// each), and fitting 100 TL records side by side on 1 and 2 threads.
+// each); listing 5,000 and 20,000 records of one position, run and ramp
+// (each one a candidate duplicate of every other); and fitting 100 TL
+// records side by side on 1 and 2 threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,6 +82,21 @@ void BM_ListBinFile(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_ListBinFile)->Unit(benchmark::kMillisecond);
+
+// Records alike but for their last channel: no two the same measurement.
+void BM_ListOneRun(benchmark::State& state)
+{
+    std::string bytes;
+    std::vector<std::uint32_t> counts(50, 100);
+    for (std::int64_t k = 0; k < state.range(0); ++k) {
+        counts.back() = static_cast<std::uint32_t>(k);
+        bytes += TlRecord(8, counts);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadCurveFile("bench.binx", bytes));
+    state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ListOneRun)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_FitRecords(benchmark::State& state)
 {

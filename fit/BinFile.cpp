@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace tsc {
 
@@ -193,21 +196,42 @@ TCurveRecord MakeRecord(std::string_view bytes, std::size_t at, const THeader& h
     return r;
 }
 
+// The bytes of a record's measurement, for hashing.
+std::string_view BytesOf(const std::vector<double>& values)
+{
+    return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double)};
+}
+
+bool SameMeasurement(const TCurveRecord& a, const TCurveRecord& b)
+{
+    return a.type == b.type && a.position == b.position && a.run == b.run && a.points == b.points &&
+           a.curve.T == b.curve.T && a.curve.I == b.curve.I &&
+           (a.rate == b.rate || (std::isnan(a.rate) && std::isnan(b.rate)));
+}
+
 // A later record with the same type, position, run, ramp and counts as an
-// earlier one (a sequence written twice) is noted, not dropped.
+// earlier one (a sequence written twice) is noted, not dropped.  Records are
+// grouped by a hash of all that, so a file of many records of one run and
+// ramp costs one pass, not a comparison of every pair.
 void NoteDuplicates(std::vector<TCurveRecord>& records)
 {
-    for (std::size_t k = 1; k < records.size(); ++k)
-        for (std::size_t j = 0; j < k; ++j) {
-            const TCurveRecord &a = records[j], &b = records[k];
-            const bool same = a.type == b.type && a.position == b.position && a.run == b.run && a.points == b.points &&
-                              a.curve.T == b.curve.T && a.curve.I == b.curve.I &&
-                              (a.rate == b.rate || (std::isnan(a.rate) && std::isnan(b.rate)));
-            if (same && !a.curve.I.empty()) {
-                records[k].curve.notes.push_back("the same measurement as record " + std::to_string(a.number));
-                break;
-            }
-        }
+    std::unordered_map<std::size_t, std::vector<std::size_t>> seen;
+    const std::hash<std::string_view> hash;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const TCurveRecord& r = records[k];
+        if (r.curve.I.empty())
+            continue;
+        std::size_t key = hash(r.type) ^ (hash(BytesOf(r.curve.I)) * 31) ^ (hash(BytesOf(r.curve.T)) * 131);
+        key ^= static_cast<std::size_t>(r.position) * 1000003u + static_cast<std::size_t>(r.run) * 7919u + r.points;
+        std::vector<std::size_t>& same = seen[key];
+        const auto first =
+            std::find_if(same.begin(), same.end(), [&](std::size_t j) { return SameMeasurement(records[j], r); });
+        if (first != same.end())
+            records[k].curve.notes.push_back("the same measurement as record " +
+                                             std::to_string(records[*first].number));
+        else
+            same.push_back(k);
+    }
 }
 
 } // namespace
