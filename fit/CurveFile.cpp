@@ -68,7 +68,7 @@ TCurveFile ReadCurveFile(std::string_view name, std::string_view bytes, const TR
         return file;
     }
     if (file.format == TCurveFormat::Xsyg) {
-        TXsygFile xsyg = ReadXsygFile(bytes);
+        TXsygFile xsyg = ReadXsygFile(bytes, options.cancel);
         for (const TRecordProblem& p : xsyg.problems)
             file.problems.push_back("record " + std::to_string(p.record) + ", line " + std::to_string(p.at) + ": " +
                                     p.what);

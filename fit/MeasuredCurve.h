@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -46,6 +47,9 @@ struct TReadOptions {
     // Readings and bytes beyond which the input is refused.
     std::size_t maxPoints = kDefaultMaxPoints;
     std::uint64_t maxBytes = kDefaultMaxBytes;
+    // Set from elsewhere (a signal, a closing window) to end a long read of
+    // a reader file between its records.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // An unusable file: the line it was found on (0 for the file as a whole).

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -15,33 +16,144 @@ namespace {
 
 constexpr double kCelsiusToKelvin = 273.15;
 
-// Lines of the text by byte offset: pugixml reports offsets, people lines.
-class TLines {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+[[noreturn]] void Malformed(int line, const std::string& why)
+{
+    throw ECurveError(line, "not well-formed XML: " + why);
+}
+
+// The markup of an XML text walked tag by tag without building a document:
+// a file of millions of records is read in memory proportional to what is
+// kept of it, not to its elements.  Comments, processing instructions,
+// CDATA sections and a DOCTYPE are stepped over; attribute values may hold
+// '>'.  What a tag holds is left to pugixml, which reads each tag or
+// element handed to it.
+class TMarkup {
 public:
-    explicit TLines(std::string_view text)
+    enum class TKind { Done, Open, Close, Empty };
+    struct TTag {
+        TKind kind = TKind::Done;
+        std::string_view name;
+        std::size_t begin = 0, end = 0; // the tag's text: [begin, end)
+    };
+
+    explicit TMarkup(std::string_view text) : text_(text) {}
+
+    TTag Next()
     {
-        for (std::size_t k = 0; k < text.size(); ++k)
-            if (text[k] == '\n')
-                breaks_.push_back(k);
+        for (;;) {
+            const std::size_t open = text_.find('<', at_);
+            if (open == std::string_view::npos)
+                return {};
+            const std::string_view rest = text_.substr(open);
+            if (rest.substr(0, 4) == "<!--")
+                at_ = Past(open, "-->", "a comment");
+            else if (rest.substr(0, 9) == "<![CDATA[")
+                at_ = Past(open, "]]>", "a CDATA section");
+            else if (rest.substr(0, 2) == "<?")
+                at_ = Past(open, "?>", "a processing instruction");
+            else if (rest.substr(0, 2) == "<!")
+                at_ = PastDeclaration(open);
+            else
+                return Tag(open);
+        }
     }
-    int LineOf(std::ptrdiff_t offset) const
+
+    // The line (from 1) of a byte offset, counted on from the last one asked.
+    int LineAt(std::size_t offset)
     {
-        if (offset < 0)
-            return 0;
-        const auto before = std::lower_bound(breaks_.begin(), breaks_.end(), static_cast<std::size_t>(offset));
-        return static_cast<int>(before - breaks_.begin()) + 1;
+        offset = std::min(offset, text_.size());
+        const auto from = text_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, counted_));
+        const auto to = text_.begin() + static_cast<std::ptrdiff_t>(std::max(offset, counted_));
+        const long between = static_cast<long>(std::count(from, to, '\n'));
+        line_ += offset >= counted_ ? between : -between;
+        counted_ = offset;
+        return static_cast<int>(line_);
     }
-    int LineOf(const pugi::xml_node& node) const { return LineOf(node.offset_debug()); }
+
+    std::string_view Text(std::size_t begin, std::size_t end) const { return text_.substr(begin, end - begin); }
+    std::size_t Size() const { return text_.size(); }
 
 private:
-    std::vector<std::size_t> breaks_;
+    std::size_t Past(std::size_t open, std::string_view close, const char* what)
+    {
+        const std::size_t end = text_.find(close, open);
+        if (end == std::string_view::npos)
+            Malformed(LineAt(open), std::string(what) + " that does not end");
+        return end + close.size();
+    }
+
+    // <!DOCTYPE ...> with an internal subset in brackets, quotes holding anything.
+    std::size_t PastDeclaration(std::size_t open)
+    {
+        int depth = 0;
+        for (std::size_t k = open + 2; k < text_.size(); ++k) {
+            const char c = text_[k];
+            if (c == '"' || c == '\'') {
+                k = text_.find(c, k + 1);
+                if (k == std::string_view::npos)
+                    break;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return k + 1;
+            }
+        }
+        Malformed(LineAt(open), "a declaration that does not end");
+    }
+
+    TTag Tag(std::size_t open)
+    {
+        TTag tag;
+        tag.begin = open;
+        const bool close = open + 1 < text_.size() && text_[open + 1] == '/';
+        const std::size_t nameBegin = open + (close ? 2 : 1);
+        std::size_t k = nameBegin;
+        while (k < text_.size() && !IsSpace(text_[k]) && text_[k] != '>' && text_[k] != '/' && text_[k] != '<')
+            ++k;
+        tag.name = text_.substr(nameBegin, k - nameBegin);
+        if (tag.name.empty())
+            Malformed(LineAt(open), "a '<' that begins no tag");
+        for (; k < text_.size() && text_[k] != '>'; ++k) {
+            if (text_[k] == '<')
+                break;
+            if (text_[k] == '"' || text_[k] == '\'') {
+                k = text_.find(text_[k], k + 1);
+                if (k == std::string_view::npos)
+                    break;
+            }
+        }
+        if (k >= text_.size() || text_[k] != '>')
+            Malformed(LineAt(open), "the tag <" + std::string(tag.name) + " does not end");
+        tag.end = k + 1;
+        at_ = tag.end;
+        tag.kind = close ? TKind::Close : text_[k - 1] == '/' ? TKind::Empty : TKind::Open;
+        return tag;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t counted_ = 0;
+    long line_ = 1;
+};
+
+// Lines of the nodes of one element read alone from the text at `base`.
+struct TChunkLines {
+    TMarkup& markup;
+    std::size_t base;
+    int LineOf(const pugi::xml_node& node) const
+    {
+        const std::ptrdiff_t offset = node.offset_debug();
+        return markup.LineAt(base + static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    }
 };
 
 struct TPairs {
     std::vector<double> t, value;
 };
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -189,7 +301,7 @@ std::string MakeGlowCurve(TCurveRecord& r, const TPairs& counts, const TPairs& h
 
 // One <Record>: listed, with its glow curve for TL; a problem where its
 // curves cannot be read.
-void ReadRecord(const pugi::xml_node& node, int position, int number, const TLines& lines, TXsygFile& file)
+void ReadRecord(const pugi::xml_node& node, int position, int number, const TChunkLines& lines, TXsygFile& file)
 {
     const int line = lines.LineOf(node);
     const pugi::xml_attribute type = node.attribute("recordType");
@@ -255,25 +367,114 @@ bool LooksLikeXml(std::string_view text)
     return !text.empty() && text.front() == '<';
 }
 
-TXsygFile ReadXsygFile(std::string_view text)
+namespace {
+
+// pugixml's reading of one tag or element cut from the text at `begin`; a
+// start tag is read as an empty element for its attributes.
+pugi::xml_node ReadAlone(pugi::xml_document& doc, std::string& scratch, TMarkup& markup, std::size_t begin,
+                         std::size_t end, bool startTag)
 {
-    const TLines lines(text);
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    if (!parsed)
-        throw ECurveError(lines.LineOf(parsed.offset), std::string("not well-formed XML: ") + parsed.description());
-    const pugi::xml_node sample = doc.child("Sample");
-    if (!sample)
-        throw ECurveError(lines.LineOf(doc.document_element()), "no <Sample> element: not an XSYG file");
-    if (!sample.child("Sequence"))
-        throw ECurveError(lines.LineOf(sample), "<Sample> holds no <Sequence>");
-    TXsygFile file;
-    int number = 0;
-    for (const pugi::xml_node& sequence : sample.children("Sequence")) {
-        const int position = sequence.attribute("position").as_int(-1);
-        for (const pugi::xml_node& record : sequence.children("Record"))
-            ReadRecord(record, position, ++number, lines, file);
+    std::string_view text = markup.Text(begin, end);
+    scratch.assign(text);
+    if (startTag && text.size() >= 2 && text[text.size() - 2] != '/') {
+        scratch.back() = '/';
+        scratch.push_back('>');
     }
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer_inplace(scratch.data(), scratch.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed)
+        Malformed(markup.LineAt(begin + static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0))),
+                  parsed.description());
+    return doc.first_child();
+}
+
+// Where the element opened by `open` ends, its inner tags stepped over.
+std::size_t ElementEnd(TMarkup& markup, const TMarkup::TTag& open)
+{
+    int depth = 1;
+    for (;;) {
+        const TMarkup::TTag tag = markup.Next();
+        if (tag.kind == TMarkup::TKind::Done)
+            Malformed(markup.LineAt(open.begin), "<" + std::string(open.name) + "> is never closed");
+        depth += tag.kind == TMarkup::TKind::Open ? 1 : tag.kind == TMarkup::TKind::Close ? -1 : 0;
+        if (depth == 0)
+            return tag.end;
+    }
+}
+
+// "</a> closes <b>" (or nothing).
+std::string Closing(std::string_view name, const std::vector<std::string_view>& open)
+{
+    std::string why = "</";
+    why.append(name).append("> closes ");
+    if (open.empty())
+        return why.append("nothing");
+    return why.append("<").append(open.back()).append(">");
+}
+
+// An upper bound of the records, to hold them without regrowing.
+std::size_t RecordsAtMost(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find("<Record"); at != std::string_view::npos; at = text.find("<Record", at + 7))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TXsygFile ReadXsygFile(std::string_view text, const std::atomic<bool>* cancel)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    TMarkup markup(text);
+    TXsygFile file;
+    file.records.reserve(RecordsAtMost(text));
+    pugi::xml_document doc;
+    std::string scratch;
+    std::vector<std::string_view> open; // the elements the walk is in
+    std::optional<std::size_t> firstElement, sample;
+    bool inSample = false, sequenceSeen = false;
+    int position = -1, number = 0;
+    for (;;) {
+        const TMarkup::TTag tag = markup.Next();
+        if (tag.kind == TMarkup::TKind::Done)
+            break;
+        if (tag.kind == TMarkup::TKind::Close) {
+            if (open.empty() || open.back() != tag.name)
+                Malformed(markup.LineAt(tag.begin), Closing(tag.name, open));
+            open.pop_back();
+            inSample = inSample && !open.empty();
+            continue;
+        }
+        if (!firstElement)
+            firstElement = tag.begin;
+        const std::size_t depth = open.size();
+        // Only the first top-level <Sample>, its <Sequence>s and their <Record>s.
+        if (depth == 0 && tag.name == "Sample" && !sample) {
+            sample = tag.begin;
+            ReadAlone(doc, scratch, markup, tag.begin, tag.end, true);
+            inSample = tag.kind == TMarkup::TKind::Open;
+        } else if (inSample && depth == 1 && tag.name == "Sequence") {
+            sequenceSeen = true;
+            position = ReadAlone(doc, scratch, markup, tag.begin, tag.end, true).attribute("position").as_int(-1);
+        } else if (inSample && depth == 2 && open[1] == "Sequence" && tag.name == "Record") {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+                throw ECurveError(0, "reading interrupted");
+            const std::size_t end = tag.kind == TMarkup::TKind::Open ? ElementEnd(markup, tag) : tag.end;
+            const pugi::xml_node record = ReadAlone(doc, scratch, markup, tag.begin, end, false);
+            ReadRecord(record, position, ++number, TChunkLines{markup, tag.begin}, file);
+            continue;
+        }
+        if (tag.kind == TMarkup::TKind::Open)
+            open.push_back(tag.name);
+    }
+    if (!open.empty())
+        Malformed(markup.LineAt(text.size()), "the text ends inside <" + std::string(open.back()) + ">");
+    if (!sample)
+        throw ECurveError(firstElement ? markup.LineAt(*firstElement) : 0, "no <Sample> element: not an XSYG file");
+    if (!sequenceSeen)
+        throw ECurveError(markup.LineAt(*sample), "<Sample> holds no <Sequence>");
     return file;
 }
 

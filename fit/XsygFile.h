@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,14 @@ struct TXsygFile {
 // temperatures.  The heating rate is the ramp's mean slope between 10 % and
 // 90 % of its rise.
 //
-// Throws ECurveError with the line for XML that does not parse, and for a
-// file without <Sample> or without <Sequence>.
-TXsygFile ReadXsygFile(std::string_view text);
+// The document is walked tag by tag and each record read alone, so memory
+// follows what is kept (the records), not the file's elements; `cancel`,
+// where given, is looked at before each record.
+//
+// Throws ECurveError with the line for XML that is not well-formed, for a
+// file without <Sample> or without <Sequence>, and (line 0, "reading
+// interrupted") once `cancel` is set.
+TXsygFile ReadXsygFile(std::string_view text, const std::atomic<bool>* cancel = nullptr);
 
 // The text begins, after an optional byte-order mark and white space, with
 // '<' (an XML declaration or element).
