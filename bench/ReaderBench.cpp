@@ -103,7 +103,7 @@ void BM_FitRecords(benchmark::State& state)
     const TCurveFile file = ReadCurveFile("bench.binx", File(100, 100));
     std::vector<const TMeasuredCurve*> curves;
     for (const TCurveRecord& r : file.records)
-        curves.push_back(&r.curve);
+        curves.push_back(&r.Curve());
     const TFitOne fit = [](const TMeasuredCurve& curve, int threads) {
         TDeconvolutionOptions options;
         options.threads = threads;

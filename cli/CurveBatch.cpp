@@ -24,6 +24,9 @@ namespace tsc {
 
 namespace {
 
+// TL records without a usable ramp named one by one; past these, counted.
+constexpr std::size_t kLeftOutNamed = 10;
+
 // The heating rate when neither the command line nor the record gives one.
 constexpr double kDefaultHeatingRate = 1;
 
@@ -80,9 +83,12 @@ bool ReadAll(const TBatchOptions& o, std::vector<TFileRead>& files, std::FILE* e
     for (const std::string& path : o.files) {
         TFileRead f{path, std::nullopt};
         std::string why;
-        const std::optional<std::string> bytes =
-            files.empty() && o.firstFileBytes ? o.firstFileBytes : ReadBytes(path, o.read.maxBytes, why);
-        if (!bytes) {
+        // The first file's bytes, where already read, are not copied: a
+        // reader file may be hundreds of megabytes.
+        const bool given = files.empty() && o.firstFileBytes;
+        const std::optional<std::string> read = given ? std::nullopt : ReadBytes(path, o.read.maxBytes, why);
+        const std::string* bytes = given ? &*o.firstFileBytes : read ? &*read : nullptr;
+        if (bytes == nullptr) {
             std::fprintf(err, "tsc-fit: cannot read %s: %s\n", path.c_str(), why.c_str());
             ok = false;
         } else {
@@ -134,7 +140,7 @@ bool Choose(const TBatchOptions& o, const std::vector<TFileRead>& files, std::ve
             TChosen c;
             c.file = k;
             c.record = &r;
-            c.curve = &r.curve;
+            c.curve = &r.Curve();
             const bool several = records.size() > 1;
             c.prefix = (files.size() > 1 ? path + ":" : std::string()) +
                        (several ? "record" + std::to_string(r.number) + "." : std::string());
@@ -144,13 +150,16 @@ bool Choose(const TBatchOptions& o, const std::vector<TFileRead>& files, std::ve
         };
         if (o.records.all) {
             const std::size_t before = chosen.size();
+            std::size_t leftOut = 0;
             for (const TCurveRecord& r : records) {
                 if (r.glowCurve && r.number != o.subtractRecord)
                     add(r);
-                else if (!r.glowCurve && r.type == "TL")
+                else if (!r.glowCurve && r.type == "TL" && ++leftOut <= kLeftOutNamed)
                     std::fprintf(err, "tsc-fit: %s: record %d (TL) left out: %s\n", path.c_str(), r.number,
-                                 r.curve.notes.empty() ? "no glow curve" : r.curve.notes.back().c_str());
+                                 r.Curve().notes.empty() ? "no counts recorded" : r.Curve().notes.back().c_str());
             }
+            if (leftOut > kLeftOutNamed)
+                std::fprintf(err, "tsc-fit: %s: %zu more TL records left out\n", path.c_str(), leftOut - kLeftOutNamed);
             if (chosen.size() == before && records.size() > 0) {
                 std::fprintf(err, "tsc-fit: %s: no glow curve to fit among its %zu record%s\n", path.c_str(),
                              records.size(), records.size() == 1 ? "" : "s");
@@ -166,8 +175,8 @@ bool Choose(const TBatchOptions& o, const std::vector<TFileRead>& files, std::ve
                 ok = false;
             } else if (!r->glowCurve) {
                 std::fprintf(err, "tsc-fit: %s: record %d (%s, %zu points) is no glow curve to fit%s%s\n", path.c_str(),
-                             number, r->type.c_str(), r->points, r->curve.notes.empty() ? "" : ": ",
-                             r->curve.notes.empty() ? "" : r->curve.notes.back().c_str());
+                             number, r->type.c_str(), r->points, r->Curve().notes.empty() ? "" : ": ",
+                             r->Curve().notes.empty() ? "" : r->Curve().notes.back().c_str());
                 ok = false;
             } else {
                 add(*r);
@@ -281,7 +290,7 @@ bool Subtract(const TBatchOptions& o, const std::vector<TFileRead>& files, std::
             continue;
         }
         try {
-            store.push_back(SubtractBackground(*c.curve, background->curve, what));
+            store.push_back(SubtractBackground(*c.curve, background->Curve(), what));
             c.curve = &store.back();
             c.subtracted = what;
             kept.push_back(std::move(c));
@@ -340,7 +349,7 @@ std::string ListLine(const TCurveRecord& r)
 {
     const bool heated = std::isfinite(r.lowK) && std::isfinite(r.highK);
     return "record " + std::to_string(r.number) + "  " + r.type + "  position " + Counted(r.position) + "  run " +
-           Counted(r.run) + "  points " + std::to_string(r.glowCurve ? r.curve.T.size() : r.points) + "  T " +
+           Counted(r.run) + "  points " + std::to_string(r.glowCurve ? r.Curve().T.size() : r.points) + "  T " +
            (heated ? Brief(r.lowK) + ".." + Brief(r.highK) : std::string("-")) + " K  rate " + Brief(r.rate) + " K/s";
 }
 

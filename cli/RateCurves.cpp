@@ -79,7 +79,7 @@ void AddRecords(const TEntry& e, const TCurveFile& file, const std::optional<TRe
             throw ERateCurves{name + ": the record gives no heating rate from " + FormatShortest(slowest) + " to " +
                               FormatShortest(fastest) + " K/s (" +
                               (std::isnan(r->rate) ? std::string("none") : FormatShortest(r->rate)) + ")"};
-        curves.push_back({name, r->curve, rate});
+        curves.push_back({name, r->Curve(), rate});
     }
 }
 

@@ -679,6 +679,7 @@ int RunBatch(const TOptions& o, std::optional<std::string> firstFileBytes, std::
         batch.heatingRate = o.heatingRate;
     batch.gamma = o.gamma.value_or(kSiliconElectronGamma);
     batch.read = o.read;
+    batch.read.cancel = &gInterrupted;
     batch.components = o.components;
     batch.plot = o.plot;
     if (o.subtract) {

@@ -129,25 +129,25 @@ std::string TypeName(int lumType, int recordType)
 // The glow curve of a TL record from its counts: channel centres, kelvin.
 void MakeGlowCurve(TCurveRecord& r, double low, double high, const std::vector<double>& counts)
 {
-    r.curve.wholeCounts = true;
+    r.EditCurve().wholeCounts = true;
     if (counts.empty()) {
-        r.curve.notes.push_back("no data points");
+        r.EditCurve().notes.push_back("no data points");
         return;
     }
     if (!(high > low) || !std::isfinite(low) || !std::isfinite(high) || low <= -kCelsiusToKelvin) {
-        r.curve.notes.push_back("LOW " + std::to_string(low) + " and HIGH " + std::to_string(high) +
+        r.EditCurve().notes.push_back("LOW " + std::to_string(low) + " and HIGH " + std::to_string(high) +
                                 " degC make no heating ramp");
         return;
     }
     const double step = (high - low) / static_cast<double>(r.points);
     for (std::size_t i = 0; i < counts.size(); ++i) {
-        r.curve.T.push_back(low + (static_cast<double>(i) + 0.5) * step + kCelsiusToKelvin);
-        r.curve.I.push_back(counts[i]);
+        r.EditCurve().T.push_back(low + (static_cast<double>(i) + 0.5) * step + kCelsiusToKelvin);
+        r.EditCurve().I.push_back(counts[i]);
         // A ramp too short for its channels leaves neighbours at one temperature.
-        if (i > 0 && !(r.curve.T[i] > r.curve.T[i - 1])) {
-            r.curve.T.clear();
-            r.curve.I.clear();
-            r.curve.notes.push_back("the ramp from LOW to HIGH is too short to tell its channels apart");
+        if (i > 0 && !(r.EditCurve().T[i] > r.EditCurve().T[i - 1])) {
+            r.EditCurve().T.clear();
+            r.EditCurve().I.clear();
+            r.EditCurve().notes.push_back("the ramp from LOW to HIGH is too short to tell its channels apart");
             return;
         }
     }
@@ -186,11 +186,11 @@ TCurveRecord MakeRecord(std::string_view bytes, std::size_t at, const THeader& h
     if (rate > 0 && std::isfinite(rate))
         r.rate = rate;
     else
-        r.curve.notes.push_back("RATE " + std::to_string(rate) + " is no heating rate");
+        r.EditCurve().notes.push_back("RATE " + std::to_string(rate) + " is no heating rate");
     MakeGlowCurve(r, low, high, counts);
     if (present < h.npoints) {
         r.points = static_cast<std::size_t>(present);
-        r.curve.notes.push_back("the file ends after channel " + std::to_string(present) + " of " +
+        r.EditCurve().notes.push_back("the file ends after channel " + std::to_string(present) + " of " +
                                 std::to_string(h.npoints));
     }
     return r;
@@ -205,7 +205,7 @@ std::string_view BytesOf(const std::vector<double>& values)
 bool SameMeasurement(const TCurveRecord& a, const TCurveRecord& b)
 {
     return a.type == b.type && a.position == b.position && a.run == b.run && a.points == b.points &&
-           a.curve.T == b.curve.T && a.curve.I == b.curve.I &&
+           a.Curve().T == b.Curve().T && a.Curve().I == b.Curve().I &&
            (a.rate == b.rate || (std::isnan(a.rate) && std::isnan(b.rate)));
 }
 
@@ -219,15 +219,15 @@ void NoteDuplicates(std::vector<TCurveRecord>& records)
     const std::hash<std::string_view> hash;
     for (std::size_t k = 0; k < records.size(); ++k) {
         const TCurveRecord& r = records[k];
-        if (r.curve.I.empty())
+        if (r.Curve().I.empty())
             continue;
-        std::size_t key = hash(r.type) ^ (hash(BytesOf(r.curve.I)) * 31) ^ (hash(BytesOf(r.curve.T)) * 131);
+        std::size_t key = hash(r.type) ^ (hash(BytesOf(r.Curve().I)) * 31) ^ (hash(BytesOf(r.Curve().T)) * 131);
         key ^= static_cast<std::size_t>(r.position) * 1000003u + static_cast<std::size_t>(r.run) * 7919u + r.points;
         std::vector<std::size_t>& same = seen[key];
         const auto first =
             std::find_if(same.begin(), same.end(), [&](std::size_t j) { return SameMeasurement(records[j], r); });
         if (first != same.end())
-            records[k].curve.notes.push_back("the same measurement as record " +
+            records[k].EditCurve().notes.push_back("the same measurement as record " +
                                              std::to_string(records[*first].number));
         else
             same.push_back(k);

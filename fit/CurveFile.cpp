@@ -79,10 +79,10 @@ TCurveFile ReadCurveFile(std::string_view name, std::string_view bytes, const TR
     }
     TCurveRecord r;
     r.type = "curve";
-    r.curve = ReadMeasuredCurve(bytes, options);
-    r.points = r.curve.T.size();
-    r.lowK = r.curve.T.front();
-    r.highK = r.curve.T.back();
+    r.EditCurve() = ReadMeasuredCurve(bytes, options);
+    r.points = r.EditCurve().T.size();
+    r.lowK = r.EditCurve().T.front();
+    r.highK = r.EditCurve().T.back();
     r.glowCurve = true;
     file.records.push_back(std::move(r));
     return file;

@@ -283,17 +283,17 @@ std::string MakeGlowCurve(TCurveRecord& r, const TPairs& counts, const TPairs& h
     }
     try {
         TMeasuredCurve curve = ReadMeasuredCurve(text);
-        curve.notes.insert(curve.notes.begin(), r.curve.notes.begin(), r.curve.notes.end());
-        r.curve = std::move(curve);
+        curve.notes.insert(curve.notes.begin(), r.EditCurve().notes.begin(), r.EditCurve().notes.end());
+        r.EditCurve() = std::move(curve);
     } catch (const ECurveError& e) {
         return std::string("the rising ramp holds no usable curve: ") + e.what();
     }
     if (before > 0)
-        r.curve.notes.push_back(Channels(before) + " before the heater's first reading left out");
+        r.EditCurve().notes.push_back(Channels(before) + " before the heater's first reading left out");
     if (after > 0)
-        r.curve.notes.push_back(Channels(after) + " after the ramp's top (the hold and the cooling) left out");
-    r.lowK = r.curve.T.front();
-    r.highK = r.curve.T.back();
+        r.EditCurve().notes.push_back(Channels(after) + " after the ramp's top (the hold and the cooling) left out");
+    r.lowK = r.EditCurve().T.front();
+    r.highK = r.EditCurve().T.back();
     r.rate = RampRate(heater, top);
     r.glowCurve = true;
     return {};
@@ -323,7 +323,7 @@ void ReadRecord(const pugi::xml_node& node, int position, int number, const TChu
         // A spectrometer's curve: per time a bracketed list of counts by wavelength.
         const std::string_view data = Trim(detector.child_value());
         r.points = data.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(data.begin(), data.end() - 1, ';'));
-        r.curve.notes.push_back("a spectrum (time, wavelength, counts), not a glow curve");
+        r.EditCurve().notes.push_back("a spectrum (time, wavelength, counts), not a glow curve");
         file.records.push_back(std::move(r));
         return;
     }
@@ -342,8 +342,9 @@ void ReadRecord(const pugi::xml_node& node, int position, int number, const TChu
     if (!heater) {
         heater = FindCurve(node, false, false);
         if (heater)
-            r.curve.notes.push_back("no measured heater temperatures: the " +
-                                    std::string(heater.attribute("curveType").as_string()) + " heating program used");
+            r.EditCurve().notes.push_back("no measured heater temperatures: the " +
+                                          std::string(heater.attribute("curveType").as_string()) +
+                                          " heating program used");
     }
     std::optional<TPairs> temperatures;
     if (heater)
@@ -353,7 +354,7 @@ void ReadRecord(const pugi::xml_node& node, int position, int number, const TChu
                                       : MakeGlowCurve(r, *counts, *temperatures);
     // The record stays listed; why it holds no glow curve is its last note.
     if (!why.empty())
-        r.curve.notes.push_back("line " + std::to_string(lines.LineOf(heater ? heater : node)) + ": " + why);
+        r.EditCurve().notes.push_back("line " + std::to_string(lines.LineOf(heater ? heater : node)) + ": " + why);
     file.records.push_back(std::move(r));
 }
 

@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("record order");
         number = r.number;
         offset = r.offset;
-        if (r.curve.T.size() != r.curve.I.size() || r.curve.T.size() > r.points)
+        if (r.Curve().T.size() != r.Curve().I.size() || r.Curve().T.size() > r.points)
             Fail("curve size");
-        if (r.glowCurve == r.curve.T.empty())
+        if (r.glowCurve == r.Curve().T.empty())
             Fail("glow curve without points");
-        for (std::size_t i = 0; i < r.curve.T.size(); ++i) {
-            if (!(r.curve.T[i] > 0) || !std::isfinite(r.curve.T[i]) || !(r.curve.I[i] >= 0) ||
-                r.curve.I[i] != std::floor(r.curve.I[i]))
+        for (std::size_t i = 0; i < r.Curve().T.size(); ++i) {
+            if (!(r.Curve().T[i] > 0) || !std::isfinite(r.Curve().T[i]) || !(r.Curve().I[i] >= 0) ||
+                r.Curve().I[i] != std::floor(r.Curve().I[i]))
                 Fail("value");
-            if (i > 0 && !(r.curve.T[i] > r.curve.T[i - 1]))
+            if (i > 0 && !(r.Curve().T[i] > r.Curve().T[i - 1]))
                 Fail("order");
         }
     }

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const TXsygFile file = ReadXsygFile(text);
         for (const TCurveRecord& r : file.records) {
-            if (r.curve.T.size() != r.curve.I.size() || r.glowCurve == r.curve.T.empty())
+            if (r.Curve().T.size() != r.Curve().I.size() || r.glowCurve == r.Curve().T.empty())
                 Fail("curve size");
-            for (std::size_t i = 0; i < r.curve.T.size(); ++i) {
-                if (!(r.curve.T[i] > 0) || !std::isfinite(r.curve.T[i]) || !std::isfinite(r.curve.I[i]))
+            for (std::size_t i = 0; i < r.Curve().T.size(); ++i) {
+                if (!(r.Curve().T[i] > 0) || !std::isfinite(r.Curve().T[i]) || !std::isfinite(r.Curve().I[i]))
                     Fail("value");
-                if (i > 0 && !(r.curve.T[i] > r.curve.T[i - 1]))
+                if (i > 0 && !(r.Curve().T[i] > r.Curve().T[i - 1]))
                     Fail("order");
             }
         }

@@ -19,7 +19,7 @@ namespace {
 
 bool HasNote(const TCurveRecord& r, const std::string& part)
 {
-    for (const std::string& note : r.curve.notes)
+    for (const std::string& note : r.Curve().notes)
         if (note.find(part) != std::string::npos)
             return true;
     return false;
@@ -52,12 +52,12 @@ TEST(BinFile, EveryVersion)
         EXPECT_DOUBLE_EQ(r.highK, 333.15);
         EXPECT_DOUBLE_EQ(r.rate, 2);
         ASSERT_TRUE(r.glowCurve) << version;
-        EXPECT_TRUE(r.curve.wholeCounts);
+        EXPECT_TRUE(r.Curve().wholeCounts);
         const std::vector<double> T{298.15, 308.15, 318.15, 328.15}, I{5, 0, 4e9, 17};
-        ASSERT_EQ(r.curve.T.size(), 4u);
+        ASSERT_EQ(r.Curve().T.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_NEAR(r.curve.T[i], T[i], 1e-9) << version << " channel " << i + 1;
-            EXPECT_EQ(r.curve.I[i], I[i]) << version << " channel " << i + 1;
+            EXPECT_NEAR(r.Curve().T[i], T[i], 1e-9) << version << " channel " << i + 1;
+            EXPECT_EQ(r.Curve().I[i], I[i]) << version << " channel " << i + 1;
         }
     }
 }
@@ -131,7 +131,7 @@ TEST(BinFile, DamagedAndUnusualFiles)
         for (std::size_t k = 0; k < c.records.size(); ++k) {
             const TCurveRecord& r = file.records[k];
             EXPECT_EQ(r.type, c.records[k].type) << c.name << " record " << k + 1;
-            EXPECT_EQ(r.glowCurve ? r.curve.T.size() : r.points, c.records[k].points) << c.name << " record " << k + 1;
+            EXPECT_EQ(r.glowCurve ? r.Curve().T.size() : r.points, c.records[k].points) << c.name << " record " << k + 1;
             EXPECT_EQ(r.glowCurve, c.records[k].glow) << c.name << " record " << k + 1;
         }
         ASSERT_EQ(file.problems.size(), c.problems.size()) << c.name;
@@ -161,7 +161,7 @@ TEST(BinFile, TruncatedRecordKeepsItsWholeChannels)
     const std::string v8 = BinRecord(Tl(8, {10, 20, 30, 40}));
     const TBinFile file = ReadBinFile(v8.substr(0, v8.size() - 6));
     ASSERT_EQ(file.records.size(), 1u);
-    EXPECT_EQ(file.records[0].curve.I, (std::vector<double>{10, 20}));
+    EXPECT_EQ(file.records[0].Curve().I, (std::vector<double>{10, 20}));
     EXPECT_TRUE(HasNote(file.records[0], "after channel 2 of 4"));
 }
 
@@ -241,12 +241,12 @@ TEST(XsygFile, TlRecordOnItsHeaterCurve)
         EXPECT_EQ(r.run, 2);
         EXPECT_EQ(r.points, 14u);
         ASSERT_TRUE(r.glowCurve) << c.heater;
-        ASSERT_EQ(r.curve.T.size(), 10u) << c.heater;
+        ASSERT_EQ(r.Curve().T.size(), 10u) << c.heater;
         for (std::size_t k = 0; k < 10; ++k) {
-            EXPECT_NEAR(r.curve.T[k], 273.15 + 21 + 2 * static_cast<double>(k), 1e-9) << k;
-            EXPECT_EQ(r.curve.I[k], 10.0 * static_cast<double>(k + 1)) << k;
+            EXPECT_NEAR(r.Curve().T[k], 273.15 + 21 + 2 * static_cast<double>(k), 1e-9) << k;
+            EXPECT_EQ(r.Curve().I[k], 10.0 * static_cast<double>(k + 1)) << k;
         }
-        EXPECT_TRUE(r.curve.wholeCounts);
+        EXPECT_TRUE(r.Curve().wholeCounts);
         EXPECT_NEAR(r.rate, 2, 1e-12);
         EXPECT_TRUE(HasNote(r, "4 channels after the ramp's top"));
         EXPECT_EQ(HasNote(r, "predefined heating program"), c.predefinedNote) << c.heater;
@@ -367,7 +367,7 @@ TEST(CurveFile, InstrumentFiles)
             const TCurveFile file = ReadCurveFile(name, bytes.str());
             for (const TCurveRecord& r : file.records) {
                 if (r.glowCurve) {
-                    EXPECT_GT(r.curve.T.size(), 1u) << name << " record " << r.number;
+                    EXPECT_GT(r.Curve().T.size(), 1u) << name << " record " << r.number;
                 }
             }
             if (name.rfind("BINfile_V", 0) == 0) {

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "ui/analyzer/FitChart.h"
 #include "fit/FitReport.h"
@@ -108,7 +109,7 @@ QString WriteWhole(const QString& path, const QByteArray& bytes)
 // Reads and parses a curve file (text, BIN/BINX or XSYG); runs on a thread
 // of its own, so it touches nothing of the window (the path comes in the
 // system's encoding).
-TReading ReadInBackground(const std::string& path, bool celsius)
+TReading ReadInBackground(const std::string& path, bool celsius, const std::atomic<bool>* cancel)
 {
     TReading reading;
     try {
@@ -129,10 +130,13 @@ TReading ReadInBackground(const std::string& path, bool celsius)
         }
         CloseCurveFile(file);
         reading.opened = true;
-        reading.text = QByteArray::fromStdString(text);
         TReadOptions options;
         options.celsius = celsius;
+        options.cancel = cancel;
         reading.file = ReadCurveFile(path, text, options);
+        // Kept to read again in other units; a reader file is read once.
+        if (reading.file.format == TCurveFormat::Text)
+            reading.text = QByteArray::fromStdString(text);
     } catch (const ECurveError& e) {
         reading.failure = QString::fromUtf8(e.what());
         reading.line = e.Line();
@@ -140,6 +144,17 @@ TReading ReadInBackground(const std::string& path, bool celsius)
         reading.failure = QString::fromUtf8(e.what());
     }
     return reading;
+}
+
+// A file's records freed on a thread of their own: millions of them take a
+// second to free, which neither closing the window nor opening the next
+// file should wait for.  A thread cut short by the program's end frees
+// nothing the system would not reclaim.
+void FreeAside(TCurveFile&& file)
+{
+    if (file.records.size() < 10000)
+        return;
+    std::thread([records = std::move(file.records)] {}).detach();
 }
 
 // Runs a fit, turning every way it can end into an outcome to show.
@@ -156,8 +171,6 @@ TAnalysis Outcome(const std::function<TDeconvolution()>& fit)
     return analysis;
 }
 
-QString RecordCell(int value) { return value >= 0 ? QString::number(value) : QStringLiteral("—"); }
-
 const TCurveRecord* FindRecord(const TCurveFile& file, int number)
 {
     const auto r = std::find_if(file.records.begin(), file.records.end(),
@@ -172,8 +185,8 @@ TMeasuredCurve LessBackground(const TCurveFile& file, const TCurveRecord& r, int
 {
     const TCurveRecord* b = FindRecord(file, background);
     if (b == nullptr || b == &r)
-        return r.curve;
-    return SubtractBackground(r.curve, b->curve, "record" + std::to_string(background));
+        return r.Curve();
+    return SubtractBackground(r.Curve(), b->Curve(), "record" + std::to_string(background));
 }
 
 // The records at two heating rates or more fitted together, their energies
@@ -216,7 +229,7 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
         const TCurveRecord& r = *glow[k];
         const double recordRate = std::isfinite(r.rate) && r.rate > 0 ? r.rate : rate;
         std::optional<TDeconvolution> result;
-        TMeasuredCurve curve = r.curve;
+        TMeasuredCurve curve = r.Curve();
         try {
             curve = LessBackground(file, r, background);
             result = fitters.deconvolve(curve, options);
@@ -301,9 +314,8 @@ void TAnalyzerWindow::SetUpTables()
     controls_.Table->setSelectionMode(QAbstractItemView::SingleSelection);
     controls_.Methods = new TMethodsPanel(this);
     ui_->Tabs->insertTab(1, controls_.Methods, tr("手法"));
-    controls_.Records->setColumnCount(6);
-    controls_.Records->setHorizontalHeaderLabels(
-        {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)")});
+    records_ = new TRecordsModel(this);
+    controls_.Records->setModel(records_);
     controls_.Records->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     controls_.Records->verticalHeader()->hide();
     controls_.Records->hide();
@@ -354,10 +366,10 @@ void TAnalyzerWindow::ConnectControls()
     connect(ui_->CopyTableAction, &QAction::triggered, this, &TAnalyzerWindow::CopyTable);
     connect(ui_->QuitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui_->CancelAction, &QAction::triggered, this, &TAnalyzerWindow::Cancel);
-    connect(controls_.Records, &QTableWidget::itemSelectionChanged, this, [this] {
-        const QList<QTableWidgetItem*> chosen = controls_.Records->selectedItems();
-        if (!chosen.isEmpty())
-            ChooseRecord(controls_.Records->item(chosen.front()->row(), 0)->text().toInt());
+    connect(controls_.Records->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList chosen = controls_.Records->selectionModel()->selectedRows();
+        if (const TCurveRecord* r = chosen.isEmpty() ? nullptr : records_->RecordAt(chosen.front().row()))
+            ChooseRecord(r->number);
     });
     connect(controls_.Records, &QWidget::customContextMenuRequested, this, &TAnalyzerWindow::ShowRecordMenu);
     connect(controls_.Table, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -379,6 +391,8 @@ void TAnalyzerWindow::ConnectControls()
 TAnalyzerWindow::~TAnalyzerWindow()
 {
     StopWork();
+    records_->Show(nullptr);
+    FreeAside(std::move(file_));
     watcher_.waitForFinished();
     allWatcher_.waitForFinished();
 }
@@ -394,14 +408,15 @@ void TAnalyzerWindow::OpenFile(const QString& path)
     // A thread of its own, left to itself when the window closes: the
     // program must not wait at its end for a pipe that never ends.
     std::thread([this, job, path, name, celsius] {
-        const TReading reading = ReadInBackground(name, celsius);
-        job->Send([this, job, path, reading] { ReadDone(job, path, reading); });
+        // Shared, not copied: a reader file may hold millions of records.
+        auto reading = std::make_shared<TReading>(ReadInBackground(name, celsius, job->CancelFlag()));
+        job->Send([this, job, path, reading] { ReadDone(job, path, *reading); });
     }).detach();
     statusBar()->showMessage(tr("読み込み中… %1").arg(QFileInfo(path).fileName()));
     ShowBusy();
 }
 
-void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QString& path, const TReading& reading)
+void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QString& path, TReading& reading)
 {
     if (job != readJob_)
         return; // cancelled, or another file opened since
@@ -418,8 +433,9 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
         return;
     }
     path_ = path;
-    text_ = reading.text;
-    file_ = reading.file;
+    text_ = std::move(reading.text);
+    records_->Show(nullptr);
+    FreeAside(std::exchange(file_, std::move(reading.file)));
     record_ = 0;
     background_ = 0;
     backgroundSaid_.clear();
@@ -438,7 +454,7 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
     QSettings().setValue("lastFolder", QFileInfo(path).absolutePath());
     ShowRecords();
     if (file_.format == TCurveFormat::Text) {
-        curve_ = file_.records.front().curve;
+        curve_ = file_.records.front().Curve();
         next_ = curve_;
         ShowResult();
         Refit();
@@ -455,39 +471,20 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
 void TAnalyzerWindow::ShowRecords()
 {
     const bool reader = file_.format != TCurveFormat::Text;
-    const QSignalBlocker quiet(controls_.Records);
+    const QSignalBlocker quiet(controls_.Records->selectionModel());
     controls_.Records->setVisible(reader);
-    controls_.Records->setRowCount(reader ? static_cast<int>(file_.records.size()) : 0);
+    records_->Show(reader ? &file_ : nullptr);
     ui_->FitAllAction->setEnabled(reader);
-    for (int row = 0; row < controls_.Records->rowCount(); ++row) {
-        const TCurveRecord& r = file_.records[static_cast<std::size_t>(row)];
-        const QString cells[] = {QString::number(r.number),
-                                 QString::fromStdString(r.type),
-                                 RecordCell(r.position),
-                                 RecordCell(r.run),
-                                 QString::number(r.glowCurve ? r.curve.T.size() : r.points),
-                                 Number(r.rate, 4)};
-        for (int c = 0; c < 6; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c != 1)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            // Only a heated curve is fitted: the others (OSL, IRSL, ...) are
-            // shown greyed, not to be chosen.
-            if (!r.glowCurve) {
-                item->setFlags(Qt::NoItemFlags);
-                QString why = tr("グロー曲線ではありません");
-                if (!r.curve.notes.empty())
-                    why += QStringLiteral(": ") + QString::fromStdString(r.curve.notes.back());
-                item->setToolTip(why);
-            }
-            controls_.Records->setItem(row, c, item);
-        }
-    }
     // Damaged records are left out by the reader and said here.
+    // The first few in words: a damaged file may hold thousands.
+    constexpr std::size_t kNamed = 20;
     QStringList problems;
-    for (const std::string& problem : file_.problems)
-        problems << QString::fromStdString(problem);
-    damaged_->setText(problems.isEmpty() ? QString() : tr("壊れたレコード %1 件").arg(problems.size()));
+    for (std::size_t k = 0; k < std::min(file_.problems.size(), kNamed); ++k)
+        problems << QString::fromStdString(file_.problems[k]);
+    if (file_.problems.size() > kNamed)
+        problems << QStringLiteral("… +%1").arg(file_.problems.size() - kNamed);
+    const QString count = QString::number(file_.problems.size());
+    damaged_->setText(problems.isEmpty() ? QString() : tr("壊れたレコード %1 件").arg(count));
     damaged_->setToolTip(problems.join('\n'));
     if (!problems.isEmpty())
         statusBar()->showMessage(tr("壊れたレコード: %1").arg(problems.join(QStringLiteral("; "))));
@@ -499,11 +496,11 @@ bool TAnalyzerWindow::ChooseRecord(int number)
     if (file_.format == TCurveFormat::Text || r == nullptr || !r->glowCurve)
         return false;
     {
-        const QSignalBlocker quiet(controls_.Records);
+        const QSignalBlocker quiet(controls_.Records->selectionModel());
         controls_.Records->selectRow(static_cast<int>(r - file_.records.data()));
     }
     record_ = number;
-    curve_ = r->curve;
+    curve_ = r->Curve();
     // A subtraction is said in the curve's notes, shown with the fit's outcome.
     QString said;
     try {
@@ -529,22 +526,17 @@ void TAnalyzerWindow::UseAsBackground(int number)
 {
     const TCurveRecord* b = FindRecord(file_, number);
     background_ = b != nullptr && b->glowCurve && number != background_ ? number : 0;
-    for (int row = 0; row < controls_.Records->rowCount(); ++row) {
-        QFont font = controls_.Records->font();
-        font.setItalic(file_.records[static_cast<std::size_t>(row)].number == background_);
-        for (int c = 0; c < controls_.Records->columnCount(); ++c)
-            controls_.Records->item(row, c)->setFont(font);
-    }
+    records_->SetBackground(background_);
     if (record_ != 0)
         ChooseRecord(record_);
 }
 
 void TAnalyzerWindow::ShowRecordMenu(const QPoint& at)
 {
-    const int row = controls_.Records->rowAt(at.y());
-    if (row < 0 || !file_.records[static_cast<std::size_t>(row)].glowCurve)
+    const TCurveRecord* r = records_->RecordAt(controls_.Records->rowAt(at.y()));
+    if (r == nullptr || !r->glowCurve)
         return;
-    const int number = file_.records[static_cast<std::size_t>(row)].number;
+    const int number = r->number;
     QMenu menu(this);
     QAction* use = menu.addAction(tr("バックグラウンドとして使う"));
     use->setCheckable(true);

@@ -14,12 +14,14 @@
 #include "fit/MeasuredCurve.h"
 #include "fit/MethodChecks.h"
 #include "fit/RecordTable.h"
+#include "ui/analyzer/RecordsModel.h"
 #include "ui/analyzer/SolutionHistory.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 namespace Ui {
@@ -54,7 +56,7 @@ struct TAnalysis {
 // (a text file's one curve, or a reader file's every record), or why not
 // (the system's reason, or the reader's with its line).
 struct TReading {
-    QByteArray text;
+    QByteArray text; // a text file as read (a reader file's records are in `file`)
     TCurveFile file;
     bool opened = false; // the file could be opened and read through
     QString failure;     // empty when the curve was read
@@ -141,7 +143,7 @@ public:
         QTableWidget* Table = nullptr;
         QLabel* Quality = nullptr;
         QToolButton* CancelButton = nullptr; // in the status bar while busy
-        QTableWidget* Records = nullptr;     // the file's records; hidden for a text file
+        QTableView* Records = nullptr;       // the file's records; hidden for a text file
         QTableWidget* RecordFits = nullptr;  // every glow curve fitted
         TMethodsPanel* Methods = nullptr;    // the chosen peak's energy by other methods, beside the table
     };
@@ -171,7 +173,7 @@ private:
 
     void SetUpTables();
     void ConnectControls();
-    void ReadDone(const std::shared_ptr<TJobLink>& job, const QString& path, const TReading& reading);
+    void ReadDone(const std::shared_ptr<TJobLink>& job, const QString& path, TReading& reading);
     void ReadAgainInUnit();
     void ShowRecords();
     void ShowRecordMenu(const QPoint& at);
@@ -216,6 +218,7 @@ private:
     std::shared_ptr<TJobLink> readJob_; // the file being read's
     TCurveFile file_;                   // the records of the file on screen
     QLabel* damaged_;                   // in the status bar: the file's damaged records
+    TRecordsModel* records_ = nullptr;  // the rows of controls_.Records
     QFutureWatcher<TRecordFitsOutcome> allWatcher_;
     std::shared_ptr<TJobLink> allJob_; // fitting every glow curve
     std::vector<TTableRow> recordRows_;

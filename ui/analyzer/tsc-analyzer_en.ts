@@ -334,36 +334,8 @@ Corrected by hand (%1 edits)</translation>
         <translation>Records</translation>
     </message>
     <message>
-        <source>番号</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>種類</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>位置</source>
-        <translation>Position</translation>
-    </message>
-    <message>
-        <source>ラン</source>
-        <translation>Run</translation>
-    </message>
-    <message>
-        <source>点数</source>
-        <translation>Points</translation>
-    </message>
-    <message>
-        <source>速度 (K/s)</source>
-        <translation>Rate (K/s)</translation>
-    </message>
-    <message>
         <source>このファイルにはフィットできるグロー曲線がありません</source>
         <translation>This file holds no glow curve to fit</translation>
-    </message>
-    <message>
-        <source>グロー曲線ではありません</source>
-        <translation>Not a glow curve</translation>
     </message>
     <message>
         <source>壊れたレコード %1 件</source>
@@ -392,6 +364,37 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>バックグラウンドとして使う</source>
         <translation>Use as background</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TRecordsModel</name>
+    <message>
+        <source>番号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>ラン</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>点数</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>速度 (K/s)</source>
+        <translation>Rate (K/s)</translation>
+    </message>
+    <message>
+        <source>グロー曲線ではありません</source>
+        <translation>Not a glow curve</translation>
     </message>
 </context>
 <context>

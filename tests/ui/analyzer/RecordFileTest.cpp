@@ -80,23 +80,22 @@ TEST_F(RecordFileTest, ListsEveryRecordAndOnlyTheGlowCurvesCanBeChosen)
     window->OpenFile(WriteBinx());
     ASSERT_TRUE(WaitForFit(*window));
     ASSERT_TRUE(window->Controls().Records->isVisible());
-    ASSERT_EQ(window->Controls().Records->rowCount(), 3);
+    const QAbstractItemModel& model = *window->Controls().Records->model();
+    ASSERT_EQ(model.rowCount(), 3);
+    const auto cell = [&model](int row, int column) { return model.index(row, column).data().toString(); };
     struct TRow {
         QString type, run, rate;
         bool enabled;
     };
     const TRow rows[] = {{"TL", "1", "2", true}, {"OSL", "2", "0", false}, {"TL", "3", "5", true}};
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(window->Controls().Records->item(row, 0)->text(), QString::number(row + 1));
-        EXPECT_EQ(window->Controls().Records->item(row, 1)->text(), rows[row].type) << row;
-        EXPECT_EQ(window->Controls().Records->item(row, 3)->text(), rows[row].run) << row;
-        EXPECT_EQ(window->Controls().Records->item(row, 4)->text(), "150") << row;
-        EXPECT_EQ(window->Controls().Records->item(row, 5)->text().startsWith(rows[row].rate), rows[row].enabled)
-            << row;
-        EXPECT_EQ(window->Controls().Records->item(row, 0)->flags().testFlag(Qt::ItemIsEnabled), rows[row].enabled)
-            << row;
-        EXPECT_EQ(window->Controls().Records->item(row, 0)->flags().testFlag(Qt::ItemIsSelectable), rows[row].enabled)
-            << row;
+        EXPECT_EQ(cell(row, 0), QString::number(row + 1));
+        EXPECT_EQ(cell(row, 1), rows[row].type) << row;
+        EXPECT_EQ(cell(row, 3), rows[row].run) << row;
+        EXPECT_EQ(cell(row, 4), "150") << row;
+        EXPECT_EQ(cell(row, 5).startsWith(rows[row].rate), rows[row].enabled) << row;
+        EXPECT_EQ(model.flags(model.index(row, 0)).testFlag(Qt::ItemIsEnabled), rows[row].enabled) << row;
+        EXPECT_EQ(model.flags(model.index(row, 0)).testFlag(Qt::ItemIsSelectable), rows[row].enabled) << row;
     }
     // The file opens on its first glow curve, at its rate, from the
     // heater's start (within one 2 K channel).
@@ -195,7 +194,7 @@ TEST_F(RecordFileTest, ATextFileShowsNoRecordList)
     window->OpenFile(WriteThreePeaks(folder));
     ASSERT_TRUE(WaitForFit(*window));
     EXPECT_FALSE(window->Controls().Records->isVisible());
-    EXPECT_EQ(window->Controls().Records->rowCount(), 0);
+    EXPECT_EQ(window->Controls().Records->model()->rowCount(), 0);
     EXPECT_EQ(window->Curve().T.size(), 211u);
     window->FitAllRecords();
     EXPECT_FALSE(window->Busy());
@@ -211,7 +210,7 @@ TEST_F(AnalyzerTest, OpensAMeasuredBinxFile)
     window->OpenFile(path);
     ASSERT_TRUE(WaitForFit(*window));
     EXPECT_TRUE(window->Controls().Records->isVisible());
-    EXPECT_GT(window->Controls().Records->rowCount(), 0);
+    EXPECT_GT(window->Controls().Records->model()->rowCount(), 0);
 }
 } // namespace
 
