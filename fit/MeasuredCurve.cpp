@@ -80,6 +80,21 @@ struct TField {
     bool numberLike = false;
 };
 
+// A number too large or too small for a double: the small ones have a
+// negative exponent or no digit before the point but zeros.
+bool Underflows(std::string_view number)
+{
+    if (number.empty())
+        return false;
+    if (number.front() == '-')
+        number.remove_prefix(1);
+    const std::size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos)
+        return e + 1 < number.size() && number[e + 1] == '-';
+    return number.find_first_not_of("0.") == std::string_view::npos || number.front() == '.' ||
+           number.substr(0, 2) == "0.";
+}
+
 TField ParseNumber(std::string_view field, bool decimalComma)
 {
     std::string text(Unquote(field));
@@ -96,6 +111,10 @@ TField ParseNumber(std::string_view field, bool decimalComma)
     const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
     if (end != text.data() + text.size() || (error != std::errc() && error != std::errc::result_out_of_range))
         return {};
+    // Out of range with a negative exponent, or a fraction of hundreds of
+    // leading zeros: too small for a double, read as the zero it is.
+    if (error == std::errc::result_out_of_range && Underflows(std::string_view(text).substr(start)))
+        return {0.0, true};
     if (error != std::errc() || !std::isfinite(value))
         return {std::nullopt, true};
     return {value, true};
@@ -431,10 +450,10 @@ public:
         if (!(T > 0))
             throw ECurveError(lineNumber_, "the temperature " + Shown(fields[static_cast<std::size_t>(tColumn_)]) +
                                                " is not above 0 K" + (celsius_ ? "" : " (--celsius for °C)"));
-        if (!curve_.T.empty() && highest_ - T > kRamp.fallBack)
-            throw ECurveError(lineNumber_, "the temperature falls back by " + Number(highest_ - T, 3) +
-                                               " K below the highest so far (a cooling or a second heating ramp in "
-                                               "one file?)");
+        if (cooling_ || (!curve_.T.empty() && highest_ - T > kRamp.fallBack)) {
+            Cooling(T);
+            return;
+        }
         highest_ = std::max(highest_, T);
         const double signal = *numbers[static_cast<std::size_t>(iColumn_)];
         counts_ = counts_ && signal >= 0 && signal == std::floor(signal);
@@ -482,11 +501,38 @@ private:
         }
     }
 
+    // A reading below the ramp's highest temperature by more than a
+    // controller's overshoot: the heater cooling at the end of the run.  The
+    // ramp is kept up to its highest temperature (and the hold there), what
+    // follows is left out while it only falls; a rise after it is a second
+    // heating, which is no one glow curve.
+    void Cooling(double T)
+    {
+        if (!cooling_) {
+            cooling_ = true;
+            coolest_ = T;
+            while (curve_.T.back() < highest_ - kRamp.holdBand) {
+                curve_.T.pop_back();
+                curve_.I.pop_back();
+                ++cooled_;
+            }
+        }
+        coolest_ = std::min(coolest_, T);
+        if (T - coolest_ > kRamp.fallBack)
+            throw ECurveError(lineNumber_, "the temperature rises again by " + Number(T - coolest_, 3) +
+                                               " K after falling from " + Number(highest_, 4) +
+                                               " K (a second heating ramp in one file?)");
+        ++cooled_;
+    }
+
 public:
     TMeasuredCurve Finish()
     {
         if (curve_.T.empty())
             throw ECurveError(0, "no data: the file has no line of numbers");
+        if (cooling_)
+            curve_.notes.push_back(std::to_string(cooled_) + " readings after the ramp's highest temperature (" +
+                                   Number(highest_, 4) + " K), cooling to " + Number(coolest_, 4) + " K, left out");
         curve_.wholeCounts = counts_;
         TidyRamp(curve_);
         ThinDenseRamp(curve_);
@@ -506,6 +552,9 @@ private:
     std::vector<std::string> headerNames_;
     double highest_ = 0;
     bool counts_ = true;
+    bool cooling_ = false;   // the ramp has ended: readings are left out
+    double coolest_ = 0;     // the lowest temperature since (K)
+    std::size_t cooled_ = 0; // readings left out
 };
 
 } // namespace

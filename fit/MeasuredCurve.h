@@ -73,14 +73,17 @@ private:
 // overshoot at the start) are put in order; readings at one temperature (a
 // whole-degree log) merged into one point; a hold at the end of the ramp
 // (the temperature kept at its maximum while the signal decays) left out
-// but for its first reading.  Each of these is said in `notes`.
+// but for its first reading; the heater cooling after the ramp (a fall of
+// more than 8 K below the highest temperature that never rises again) left
+// out.  Each of these is said in `notes`.
 //
 // Dense ramps (more than 4000 points) are merged into bins of equal width,
 // at least 2000 and each at most T/1120 wide, narrow against any peak: the
 // mean temperature and signal of each, with the readings it stands for.
 //
-// Refuses, with the line, a field that is not a finite number, a temperature
-// more than 8 K below the highest before it (not one heating ramp), a
+// Refuses, with the line, a field that is not a finite number (one too small
+// for a double is 0), a rise of more than 8 K after such a fall (a second
+// heating: not one ramp), a
 // missing column, a NUL byte, a line over kMaxLineLength, more readings or
 // bytes than the options allow, and a file without data.
 TMeasuredCurve ReadMeasuredCurve(std::string_view text, const TReadOptions& options = {});

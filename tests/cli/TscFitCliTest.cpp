@@ -112,7 +112,7 @@ TEST_F(TscFitCli, UnusableFilesNameTheLine)
         std::vector<std::string> options;
     };
     const TCase cases[] = {
-        {"T,I\n300,1\n340,2\n299,2\n", ":4: the temperature falls back by 41 K", {}},
+        {"T,I\n300,1\n340,2\n299,2\n320,1\n", ":5: the temperature rises again by 21 K", {}},
         {"T,I\n300,1\n301,x\n", ":3: column 2 is not a finite number", {}},
         {"", ": no data", {}},
         {"T,I\n300,1\n" + std::string(3 << 20, '7') + "\n", ":3: a line longer than 1048576 bytes", {}},

@@ -64,10 +64,10 @@ TEST_F(AnalyzerTest, AnUnusableFileIsReportedWithItsCauseAndChangesNothing)
     const QString bad = folder.filePath("bad.csv");
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("T,I\n300,1\n340,2\n299,2\n"); // a second ramp, not jitter
+    file.write("T,I\n300,1\n340,2\n299,2\n320,1\n"); // a second ramp, not jitter
     file.close();
     const std::pair<QString, QString> cases[] = {
-        {bad, bad + ":4: the temperature falls back by 41 K"},
+        {bad, bad + ":5: the temperature rises again by 21 K"},
         {folder.filePath("none.csv"), "No such file or directory"},
         {folder.path(), "it is a directory, not a curve file"},
         {"/dev/zero", "it is a device or a socket, not a curve file"},
