@@ -136,7 +136,7 @@ void MakeGlowCurve(TCurveRecord& r, double low, double high, const std::vector<d
     }
     if (!(high > low) || !std::isfinite(low) || !std::isfinite(high) || low <= -kCelsiusToKelvin) {
         r.EditCurve().notes.push_back("LOW " + std::to_string(low) + " and HIGH " + std::to_string(high) +
-                                " degC make no heating ramp");
+                                      " degC make no heating ramp");
         return;
     }
     const double step = (high - low) / static_cast<double>(r.points);
@@ -191,7 +191,7 @@ TCurveRecord MakeRecord(std::string_view bytes, std::size_t at, const THeader& h
     if (present < h.npoints) {
         r.points = static_cast<std::size_t>(present);
         r.EditCurve().notes.push_back("the file ends after channel " + std::to_string(present) + " of " +
-                                std::to_string(h.npoints));
+                                      std::to_string(h.npoints));
     }
     return r;
 }
@@ -228,7 +228,7 @@ void NoteDuplicates(std::vector<TCurveRecord>& records)
             std::find_if(same.begin(), same.end(), [&](std::size_t j) { return SameMeasurement(records[j], r); });
         if (first != same.end())
             records[k].EditCurve().notes.push_back("the same measurement as record " +
-                                             std::to_string(records[*first].number));
+                                                   std::to_string(records[*first].number));
         else
             same.push_back(k);
     }

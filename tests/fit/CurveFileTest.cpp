@@ -131,7 +131,8 @@ TEST(BinFile, DamagedAndUnusualFiles)
         for (std::size_t k = 0; k < c.records.size(); ++k) {
             const TCurveRecord& r = file.records[k];
             EXPECT_EQ(r.type, c.records[k].type) << c.name << " record " << k + 1;
-            EXPECT_EQ(r.glowCurve ? r.Curve().T.size() : r.points, c.records[k].points) << c.name << " record " << k + 1;
+            EXPECT_EQ(r.glowCurve ? r.Curve().T.size() : r.points, c.records[k].points)
+                << c.name << " record " << k + 1;
             EXPECT_EQ(r.glowCurve, c.records[k].glow) << c.name << " record " << k + 1;
         }
         ASSERT_EQ(file.problems.size(), c.problems.size()) << c.name;
