@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,38 +19,6 @@
 using namespace tsc;
 
 namespace {
-
-void Put(std::string& bytes, std::size_t at, std::uint64_t value, int size)
-{
-    for (int k = 0; k < size; ++k)
-        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xff);
-}
-
-void PutSingle(std::string& bytes, std::size_t at, float value)
-{
-    std::uint32_t raw = 0;
-    std::memcpy(&raw, &value, sizeof raw);
-    Put(bytes, at, raw, 4);
-}
-
-// A TL record of version 3 (272-byte header) or 8 (507 bytes, RECTYPE after
-// NPOINTS): 0 to 400 degC at 5 degC/s.
-std::string TlRecord(int version, const std::vector<std::uint32_t>& counts)
-{
-    const bool v3 = version == 3;
-    const std::size_t header = v3 ? 272 : 507, length = header + 4 * counts.size();
-    std::string bytes(length, '\0');
-    bytes[0] = static_cast<char>(version);
-    Put(bytes, 2, length, v3 ? 2 : 4);
-    Put(bytes, v3 ? 6 : 10, counts.size(), v3 ? 2 : 4);
-    const std::size_t low = v3 ? 9 : 330;
-    PutSingle(bytes, low, 0);
-    PutSingle(bytes, low + 4, 400);
-    PutSingle(bytes, low + 8, 5);
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        Put(bytes, header + 4 * i, counts[i], 4);
-    return bytes;
-}
 
 // One first-order peak near Tm, up to 5000 counts, in `channels` channels.
 std::vector<std::uint32_t> Peak(double Tm, int channels)
@@ -65,7 +32,7 @@ std::string File(int records, int channels)
 {
     std::string bytes;
     for (int k = 0; k < records; ++k)
-        bytes += TlRecord(k % 2 == 0 ? 3 : 8, Peak(420 + k % 50, channels));
+        bytes += BinTlRecord(k % 2 == 0 ? 3 : 8, Peak(420 + k % 50, channels));
     return bytes;
 }
 
@@ -90,7 +57,7 @@ void BM_ListOneRun(benchmark::State& state)
     std::vector<std::uint32_t> counts(50, 100);
     for (std::int64_t k = 0; k < state.range(0); ++k) {
         counts.back() = static_cast<std::uint32_t>(k);
-        bytes += TlRecord(8, counts);
+        bytes += BinTlRecord(8, counts);
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadCurveFile("bench.binx", bytes));

@@ -2,8 +2,9 @@
 #include "bench/SyntheticCurve.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace tsc {
@@ -56,6 +57,40 @@ std::string CurveCsv(const std::vector<double>& T, const std::vector<double>& I)
         text += '\n';
     }
     return text;
+}
+
+namespace {
+
+void Put(std::string& bytes, std::size_t at, std::uint64_t value, int size)
+{
+    for (int k = 0; k < size; ++k)
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xff);
+}
+
+void PutSingle(std::string& bytes, std::size_t at, float value)
+{
+    std::uint32_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    Put(bytes, at, raw, 4);
+}
+
+} // namespace
+
+std::string BinTlRecord(int version, const std::vector<std::uint32_t>& counts)
+{
+    const bool v3 = version == 3;
+    const std::size_t header = v3 ? 272 : 507, length = header + 4 * counts.size();
+    std::string bytes(length, '\0');
+    bytes[0] = static_cast<char>(version);
+    Put(bytes, 2, length, v3 ? 2 : 4);
+    Put(bytes, v3 ? 6 : 10, counts.size(), v3 ? 2 : 4);
+    const std::size_t low = v3 ? 9 : 330;
+    PutSingle(bytes, low, 0);
+    PutSingle(bytes, low + 4, 400);
+    PutSingle(bytes, low + 8, 5);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        Put(bytes, header + 4 * i, counts[i], 4);
+    return bytes;
 }
 
 } // namespace tsc

@@ -30,4 +30,9 @@ std::vector<std::uint32_t> WholeCounts(const std::vector<double>& I, double heig
 // its shortest exact form with a '.' whatever the locale.
 std::string CurveCsv(const std::vector<double>& T, const std::vector<double>& I);
 
+// A TL record of a BIN file, version 3 (272-byte header) or 8 (507 bytes,
+// RECTYPE after NPOINTS): 0 to 400 degC at 5 degC/s, these counts, the
+// other fields zero.
+std::string BinTlRecord(int version, const std::vector<std::uint32_t>& counts);
+
 } // namespace tsc

@@ -37,6 +37,7 @@
 #include "plot/PictureFile.h"
 #include "model/TrapLevels.h"
 #include "fit/CurveSubtraction.h"
+#include "fit/ParallelFits.h"
 #include "TscVersion.h"
 #include "ui_AnalyzerWindow.h"
 
@@ -157,6 +158,18 @@ void FreeAside(TCurveFile&& file)
     std::thread([records = std::move(file.records)] {}).detach();
 }
 
+// The glow curves of a file alone (its background among them), for a job
+// that fits them: the other records may be millions.
+TCurveFile GlowOnly(const TCurveFile& file)
+{
+    TCurveFile glow;
+    glow.format = file.format;
+    for (const TCurveRecord& r : file.records)
+        if (r.glowCurve)
+            glow.records.push_back(r);
+    return glow;
+}
+
 // Runs a fit, turning every way it can end into an outcome to show.
 TAnalysis Outcome(const std::function<TDeconvolution()>& fit)
 {
@@ -207,8 +220,8 @@ std::optional<TGlobalResult> GlobalFitOfRecords(std::vector<TRateCurve> curves)
     return FitGlobal(curves);
 }
 
-// Every glow curve of `file` but the background record fitted one after
-// another, each less that background and at its own heating rate (or
+// Every glow curve of `file` but the background record fitted, side by side
+// on every core, each less that background and at its own heating rate (or
 // `rate` where it has none); `progress(done, total)` after each.  Stops
 // between fits and within one when `options.cancel` is set.
 TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, const TCurveFile& file, int background,
@@ -216,40 +229,53 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
                               const std::function<void(std::size_t, std::size_t)>& progress)
 {
     TRecordFitsOutcome outcome;
-    std::vector<TRateCurve> rateCurves;
     std::vector<const TCurveRecord*> glow;
     for (const TCurveRecord& r : file.records)
         if (r.glowCurve && r.number != background)
             glow.push_back(&r);
+    // Each less the background first; one that shares no temperature with it
+    // is not fitted, and its row says "failed".
+    std::vector<TMeasuredCurve> curves;
+    std::vector<const TMeasuredCurve*> fitted;
+    std::vector<std::size_t> fittedAt(glow.size(), glow.size());
+    curves.reserve(glow.size());
     for (std::size_t k = 0; k < glow.size(); ++k) {
-        if (options.cancel != nullptr && *options.cancel) {
-            outcome.cancelled = true;
-            return outcome;
+        try {
+            curves.push_back(LessBackground(file, *glow[k], background));
+            fittedAt[k] = fitted.size();
+            fitted.push_back(&curves.back());
+        } catch (const ECurveError&) {
+            curves.push_back(glow[k]->Curve());
         }
+    }
+    const TFitOne fit = [&](const TMeasuredCurve& curve, int threads) {
+        TDeconvolutionOptions one = options;
+        one.threads = threads;
+        return fitters.deconvolve(curve, one);
+    };
+    const std::vector<TCurveFitOutcome> outcomes = FitCurves(fitted, fit, 0, progress);
+    if (std::any_of(outcomes.begin(), outcomes.end(), [](const TCurveFitOutcome& o) { return o.interrupted; }) ||
+        (options.cancel != nullptr && *options.cancel)) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    std::vector<TRateCurve> rateCurves;
+    for (std::size_t k = 0; k < glow.size(); ++k) {
         const TCurveRecord& r = *glow[k];
         const double recordRate = std::isfinite(r.rate) && r.rate > 0 ? r.rate : rate;
-        std::optional<TDeconvolution> result;
-        TMeasuredCurve curve = r.Curve();
-        try {
-            curve = LessBackground(file, r, background);
-            result = fitters.deconvolve(curve, options);
-        } catch (const EFitCancelled&) {
-            outcome.cancelled = true;
-            return outcome;
-        } catch (const std::exception&) { // a curve that cannot be fitted: its row says "failed"
-        }
-        if (result) {
+        const TCurveFitOutcome* o = fittedAt[k] < outcomes.size() ? &outcomes[fittedAt[k]] : nullptr;
+        const TDeconvolution* result = o != nullptr && o->fitted ? &o->result : nullptr;
+        if (result != nullptr) {
             TRecordMaxima maxima;
             maxima.rate = recordRate;
             for (const TFitPeak& p : result->fit.peaks)
                 maxima.Tm.push_back(p.Tm);
             outcome.maxima.push_back(std::move(maxima));
-            if (result->noise.sigma.size() == curve.T.size() && !result->fit.peaks.empty())
-                rateCurves.push_back({curve, recordRate, result->noise, result->fit});
+            if (result->noise.sigma.size() == curves[k].T.size() && !result->fit.peaks.empty())
+                rateCurves.push_back({curves[k], recordRate, result->noise, result->fit});
         }
-        for (TTableRow& row : RecordTableRows(name, r, curve, recordRate, result ? &*result : nullptr))
+        for (TTableRow& row : RecordTableRows(name, r, curves[k], recordRate, result))
             outcome.rows.push_back(std::move(row));
-        progress(k + 1, glow.size());
     }
     outcome.global = GlobalFitOfRecords(rateCurves);
     return outcome;
@@ -559,7 +585,7 @@ void TAnalyzerWindow::FitAllRecords()
         });
     };
     allWatcher_.setFuture(
-        QtConcurrent::run([fitters = fitters_, name = QFileInfo(path_).fileName().toStdString(), file = file_,
+        QtConcurrent::run([fitters = fitters_, name = QFileInfo(path_).fileName().toStdString(), file = GlowOnly(file_),
                            background = background_, rate = rate_, options, progress,
                            job] { return FitRecords(fitters, name, file, background, rate, options, progress); }));
     allJob_ = job;
