@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -295,6 +296,10 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
     controls_.TemperatureUnit = ui_->TemperatureUnit;
     controls_.Table = ui_->Table;
     controls_.Quality = ui_->Quality;
+    // The fit's quality and notes scroll within about six lines: however long
+    // a note, it neither sets the window's size nor is cut off.
+    ui_->QualityArea->setMaximumHeight(6 * fontMetrics().lineSpacing() + 4);
+    ui_->QualityArea->setMinimumHeight(2 * fontMetrics().lineSpacing() + 4);
     controls_.Records = ui_->Records;
     controls_.RecordFits = ui_->RecordFits;
 
@@ -339,7 +344,13 @@ void TAnalyzerWindow::SetUpTables()
     controls_.Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     controls_.Table->setSelectionMode(QAbstractItemView::SingleSelection);
     controls_.Methods = new TMethodsPanel(this);
-    ui_->Tabs->insertTab(1, controls_.Methods, tr("手法"));
+    // Its rows of methods scroll within the tab: they would otherwise hold
+    // the window taller than a laptop's screen.
+    auto* methodsArea = new QScrollArea(this);
+    methodsArea->setFrameShape(QFrame::NoFrame);
+    methodsArea->setWidgetResizable(true);
+    methodsArea->setWidget(controls_.Methods);
+    ui_->Tabs->insertTab(1, methodsArea, tr("手法"));
     records_ = new TRecordsModel(this);
     controls_.Records->setModel(records_);
     controls_.Records->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
