@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrent>
@@ -649,6 +652,8 @@ void TAnalyzerWindow::ExportRecordFitsWithDialog()
     const QString why = ExportRecordFits(path);
     if (!why.isEmpty())
         QMessageBox::warning(this, windowTitle(), tr("保存できませんでした: %1\n%2").arg(path, why));
+    else
+        statusBar()->showMessage(tr("保存しました: %1").arg(QDir::toNativeSeparators(path)), 5000);
 }
 
 void TAnalyzerWindow::ReadAgainInUnit()
@@ -894,6 +899,10 @@ void TAnalyzerWindow::StepHistory(bool back)
     result_ = back ? history_.Undo() : history_.Redo();
     ShowResult();
     UpdateEditActions();
+    // The status bar names the solution now on screen, not the one before.
+    statusBar()->showMessage((back ? tr("元に戻しました: %1 ピーク") : tr("やり直しました: %1 ピーク"))
+                                 .arg(result_ ? result_->fit.peaks.size() : 0),
+                             5000);
 }
 
 void TAnalyzerWindow::UpdateEditActions()
@@ -944,7 +953,12 @@ void TAnalyzerWindow::FitDone()
         if (!backgroundSaid_.isEmpty())
             notes << backgroundSaid_;
         const QString told = notes.isEmpty() ? QString() : QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
-        statusBar()->showMessage(tr("%1 ピーク").arg(result_->fit.peaks.size()) + told, notes.isEmpty() ? 5000 : 0);
+        // A fit that ended short of convergence says so where its count is said.
+        QString count = tr("%1 ピーク").arg(result_->fit.peaks.size());
+        if (result_->fit.status != TFitStatus::Converged)
+            count += tr(" (収束せず: %1)").arg(QString::fromStdString(StatusName(result_->fit.status)));
+        statusBar()->showMessage(count + told,
+                                 notes.isEmpty() && result_->fit.status == TFitStatus::Converged ? 5000 : 0);
     } else {
         // A failed fit leaves the solution it started from on screen.
         statusBar()->showMessage(tr("フィットできません: %1").arg(analysis.failure) + said);
@@ -982,11 +996,23 @@ void TAnalyzerWindow::ShowResult()
                                  Number(level ? level->Vt : NAN, 4),
                                  fit.general ? Number(p.b, 4) : QStringLiteral("1"),
                                  Number(charge, 5)};
+        // The fit's warnings of this peak (an energy it did not determine,
+        // say) mark its energy and error: in red, with a sign and the reason.
+        QStringList warned;
+        for (const auto& [peak, why] : result_->warnings)
+            if (peak == k)
+                warned << QString::fromStdString(why);
         for (int c = 0; c < 7; ++c) {
             // A held value says so in words, read aloud and copied with it.
             auto* item = new QTableWidgetItem(held[c] ? tr("%1 (固定)").arg(cells[c]) : cells[c]);
             if (held[c])
                 item->setToolTip(tr("固定した値: フィットはこの値を変えません"));
+            if (!warned.isEmpty() && (c == 2 || c == 3)) {
+                item->setForeground(QColor(0xb0, 0x00, 0x20));
+                item->setToolTip(tr("注意: %1").arg(warned.join(QStringLiteral("; "))));
+                if (c == 3)
+                    item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            }
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             controls_.Table->setItem(static_cast<int>(k), c, item);
         }
@@ -994,6 +1020,8 @@ void TAnalyzerWindow::ShowResult()
     controls_.Table->selectRow(controls_.Methods->Peak());
     QString quality = QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
                           .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
+    if (fit.status != TFitStatus::Converged)
+        quality += tr("\n注意: フィットは収束していません (%1)").arg(QString::fromStdString(StatusName(fit.status)));
     if (fit.background)
         quality +=
             tr("\nバックグラウンド A %1, θ %2 K, c %3")
@@ -1103,6 +1131,8 @@ void TAnalyzerWindow::SaveWithDialog(TSaved what)
                                                    : SaveReport(path);
     if (!why.isEmpty())
         QMessageBox::warning(this, windowTitle(), tr("保存できませんでした: %1\n%2").arg(path, why));
+    else
+        statusBar()->showMessage(tr("保存しました: %1").arg(QDir::toNativeSeparators(path)), 5000);
 }
 
 void TAnalyzerWindow::UpdateRecentFiles(const QString& added)

@@ -250,6 +250,32 @@ Count: %1</translation>
 Note: %1</translation>
     </message>
     <message>
+        <source>注意: %1</source>
+        <translation>Caution: %1</translation>
+    </message>
+    <message>
+        <source>元に戻しました: %1 ピーク</source>
+        <translation>Undone: %1 peaks</translation>
+    </message>
+    <message>
+        <source>やり直しました: %1 ピーク</source>
+        <translation>Redone: %1 peaks</translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source> (収束せず: %1)</source>
+        <translation> (not converged: %1)</translation>
+    </message>
+    <message>
+        <source>
+注意: フィットは収束していません (%1)</source>
+        <translation>
+Note: the fit did not converge (%1)</translation>
+    </message>
+    <message>
         <source>まだ結果がありません</source>
         <translation>No result yet</translation>
     </message>

@@ -363,12 +363,17 @@ TEST_F(HandCorrectionTest, RemovingAPeakAndUndoingIt)
     EXPECT_FALSE(window->Busy());
     ExpectSameSolution(*window->Result(), two);
     EXPECT_EQ(window->Controls().Table->rowCount(), 2);
+    // The status bar names the count now on screen.
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("2"))
+        << window->statusBar()->currentMessage().toStdString();
     EXPECT_FALSE(Undo()->isEnabled());
     ASSERT_TRUE(Redo()->isEnabled());
     Redo()->trigger();
     EXPECT_FALSE(window->Busy());
     ExpectSameSolution(*window->Result(), one);
     EXPECT_EQ(window->Controls().Table->rowCount(), 1);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("1"))
+        << window->statusBar()->currentMessage().toStdString();
 
     // Where no component is, the menu saves the picture.
     QTest::mouseClick(window->Controls().Chart, Qt::RightButton, {}, ChartPixel(*window, kTwoTm[1] + 40, 0.9));

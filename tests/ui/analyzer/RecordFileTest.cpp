@@ -187,6 +187,35 @@ TEST_F(RecordFileTest, ARecordUsedAsTheBackgroundOfTheOthers)
 }
 
 // A plain text file is one curve: no record list, nothing to fit all.
+// A fit that ended at its iteration limit, with an energy it did not
+// determine: the count in the status bar and the quality lines say the one,
+// the peak's energy and error in the table the other, with its reason.
+TEST_F(RecordFileTest, WarningsOfAFitAreOnScreen)
+{
+    TFitters fitters;
+    fitters.deconvolve = [](const TMeasuredCurve& curve, const TDeconvolutionOptions& options) {
+        TDeconvolution d = TwoPeaks(curve, options);
+        d.fit.status = TFitStatus::IterationLimit;
+        d.fit.peaks[1].EtError = 24;
+        d.warnings = {{1, "its energy is not determined (Et 1.2 +- 24 eV)"}};
+        return d;
+    };
+    window = std::make_unique<TAnalyzerWindow>(nullptr, fitters);
+    window->show();
+    window->OpenFile(WriteBinx());
+    ASSERT_TRUE(WaitForFit(*window));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("iteration-limit"))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->Controls().Quality->text().contains("iteration-limit"));
+    const QTableWidget& table = *window->Controls().Table;
+    for (int column : {2, 3}) {
+        EXPECT_TRUE(table.item(1, column)->toolTip().contains("not determined")) << column;
+        EXPECT_NE(table.item(1, column)->foreground(), table.item(0, column)->foreground()) << column;
+        EXPECT_TRUE(table.item(0, column)->toolTip().isEmpty()) << column;
+    }
+    EXPECT_TRUE(table.item(1, 0)->toolTip().isEmpty());
+}
+
 TEST_F(RecordFileTest, ATextFileShowsNoRecordList)
 {
     window->OpenFile(WriteBinx());
