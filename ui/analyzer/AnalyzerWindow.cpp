@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -515,6 +516,8 @@ void TAnalyzerWindow::ShowRecords()
     controls_.Records->setVisible(reader);
     records_->Show(reader ? &file_ : nullptr);
     ui_->FitAllAction->setEnabled(reader);
+    if (reader)
+        WidenRecordList();
     // Damaged records are left out by the reader and said here.
     // The first few in words: a damaged file may hold thousands.
     constexpr std::size_t kNamed = 20;
@@ -528,6 +531,30 @@ void TAnalyzerWindow::ShowRecords()
     damaged_->setToolTip(problems.join('\n'));
     if (!problems.isEmpty())
         statusBar()->showMessage(tr("壊れたレコード: %1").arg(problems.join(QStringLiteral("; "))));
+}
+
+// The record list as wide as its columns, taken from the chart and the
+// panel, which keep their minimums: a list that shows no heating rate cannot
+// be read.
+void TAnalyzerWindow::WidenRecordList()
+{
+    QTableView& list = *controls_.Records;
+    const QAbstractItemView& view = list;
+    int wanted = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < records_->columnCount(); ++c)
+        wanted += std::max(view.sizeHintForColumn(c), list.horizontalHeader()->sectionSizeHint(c));
+    QList<int> sizes = ui_->Splitter->sizes();
+    if (sizes.size() < 3 || sizes[0] >= wanted)
+        return;
+    // From the chart first, then from the panel, each down to its minimum.
+    const int spare[] = {0, sizes[1] - controls_.Chart->minimumWidth(),
+                         sizes[2] - ui_->Panel->minimumSizeHint().width()};
+    for (int k = 1; k < 3 && sizes[0] < wanted; ++k) {
+        const int taken = std::clamp(wanted - sizes[0], 0, std::max(0, spare[k]));
+        sizes[0] += taken;
+        sizes[k] -= taken;
+    }
+    ui_->Splitter->setSizes(sizes);
 }
 
 bool TAnalyzerWindow::ChooseRecord(int number)

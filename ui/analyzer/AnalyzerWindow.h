@@ -186,6 +186,7 @@ private:
     bool FitStoppable() const; // a fit runs that the user has not stopped
     void StopWork();
     void ShowBusy();
+    void WidenRecordList();
     void ShowPeakMenu(int peak, const QPoint& globalPosition, QAction* last);
     void StepHistory(bool back);
     void UpdateEditActions();
