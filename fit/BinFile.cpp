@@ -130,6 +130,7 @@ std::string TypeName(int lumType, int recordType)
 void MakeGlowCurve(TCurveRecord& r, double low, double high, const std::vector<double>& counts)
 {
     r.EditCurve().wholeCounts = true;
+    r.EditCurve().signalName = "counts";
     if (counts.empty()) {
         r.EditCurve().notes.push_back("no data points");
         return;

@@ -283,6 +283,7 @@ std::string MakeGlowCurve(TCurveRecord& r, const TPairs& counts, const TPairs& h
     }
     try {
         TMeasuredCurve curve = ReadMeasuredCurve(text);
+        curve.signalName = "counts"; // the detector's counts per channel
         curve.notes.insert(curve.notes.begin(), r.EditCurve().notes.begin(), r.EditCurve().notes.end());
         r.EditCurve() = std::move(curve);
     } catch (const ECurveError& e) {

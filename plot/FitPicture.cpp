@@ -69,8 +69,12 @@ double ResidualExtent(const std::vector<double>& residual)
     return 1.1 * (extent == 0 ? 1 : extent);
 }
 
+// The residual panel's half-height to three significant digits ("±42").
 QString ResidualScaleText(double extent)
 {
+    if (extent >= 0.1 && extent < 1e5)
+        return QStringLiteral("±") +
+               QString::number(extent, 'f', std::max(0, 2 - static_cast<int>(std::floor(std::log10(extent)))));
     return QStringLiteral("±") + QString::fromStdString(FormatScientificLabel(extent, "."));
 }
 
@@ -80,6 +84,15 @@ constexpr double kPictureLabelGap = 7;
 constexpr double kEdgeGap = 4;
 
 } // namespace
+
+// Counts and currents as a TL reader's user reads them: a tick step is at
+// least a hundredth of the largest value, so three decimals hold it.
+QString SignalLabel(double v, double largest)
+{
+    if (largest >= 0.1 && largest < 1e5)
+        return QString::fromStdString(FormatGroupedLabel(v, ".", ""));
+    return QString::fromStdString(FormatScientificLabel(v, "."));
+}
 
 QString SignalAxisTitle(const TMeasuredCurve& curve)
 {
@@ -188,7 +201,7 @@ void DrawMainFrame(const TPictureCanvas& c, const TMeasuredCurve& curve)
         painter.drawLine(QPointF(m.left - 4, c.Py(v)), QPointF(m.left, c.Py(v)));
         painter.drawText(
             QRectF(c.area.left(), c.Py(v) - c.metrics.height() / 2, m.left - c.area.left() - 7, c.metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(FormatScientificLabel(v, ".")));
+            Qt::AlignRight | Qt::AlignVCenter, SignalLabel(v, std::max(std::fabs(c.y.min), std::fabs(c.y.max))));
     }
     painter.drawText(QRectF(m.left, c.area.top() + 3, c.area.right() - m.left, c.metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, SignalAxisTitle(curve));

@@ -29,9 +29,15 @@ struct TFitPictureLayout {
 };
 TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit);
 
-// The vertical axis's title: the file's header name of the signal column,
-// or 'I' for a file without a header.
+// The vertical axis's title: the file's header name of the signal column
+// ("counts" for a reader file's TL record), or 'I' for a file without a
+// header.
 QString SignalAxisTitle(const TMeasuredCurve& curve);
+
+// A value label of the signal axis, `largest` the largest magnitude on it:
+// plain digits from tenths to tens of thousands ("140", "0.25"), an
+// exponent beyond ("2E+05", "5E-03").
+QString SignalLabel(double v, double largest);
 
 void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
                     const TFitView& view);

@@ -85,6 +85,21 @@ TEST(FitPicture, EveryLabelStaysInsideThePicture)
 
 // The vertical axis is named by the signal column's header, 'I' without
 // one, upright above the main panel: a rotated 'I' reads as '_'.
+// Counts read as counts: no exponent for 0 to 140 counts, one only where
+// plain digits would run long or lose the value.
+TEST(FitPicture, SignalLabelsReadAsNumbers)
+{
+    const struct {
+        double v, largest;
+        const char* label;
+    } cases[] = {
+        {0, 65, "0"},        {140, 160, "140"},       {16000, 16000, "16000"}, {0.25, 0.5, "0.25"},
+        {2e5, 2e5, "2E+05"}, {0.005, 0.008, "5E-03"}, {0, 0.008, "0E+00"},     {-40, 60, "-40"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SignalLabel(c.v, c.largest).toStdString(), c.label) << c.v;
+}
+
 TEST(FitPicture, TheSignalsNameStandsUprightAboveTheMainPanel)
 {
     struct TCase {
