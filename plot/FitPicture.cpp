@@ -14,10 +14,12 @@ namespace tsc {
 
 namespace {
 
-// Colours of the components, distinct on white.
-const QColor kComponentColours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QColor(44, 160, 44),
-                                    QColor(214, 39, 40),   QColor(148, 103, 189), QColor(140, 86, 75),
-                                    QColor(227, 119, 194), QColor(23, 190, 207),  QColor(188, 189, 34)};
+// Colours of the components, distinct on white: more than the automatic
+// count allows (13); the last five are darker kin of the first five.
+const QColor kComponentColours[] = {
+    QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),  QColor(214, 39, 40),  QColor(148, 103, 189),
+    QColor(140, 86, 75),  QColor(227, 119, 194), QColor(23, 190, 207), QColor(188, 189, 34), QColor(0, 50, 110),
+    QColor(160, 70, 0),   QColor(0, 100, 50),    QColor(120, 0, 50),   QColor(70, 40, 120)};
 const QColor kBackgroundColour(120, 120, 120);
 const QColor kAxisColour(40, 40, 40);
 
