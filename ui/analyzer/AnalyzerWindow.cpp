@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -259,17 +260,17 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
         return fitters.deconvolve(curve, one);
     };
     const std::vector<TCurveFitOutcome> outcomes = FitCurves(fitted, fit, 0, progress);
-    if (std::any_of(outcomes.begin(), outcomes.end(), [](const TCurveFitOutcome& o) { return o.interrupted; }) ||
-        (options.cancel != nullptr && *options.cancel)) {
-        outcome.cancelled = true;
-        return outcome;
-    }
+    // Stopped part way: the records fitted are kept, the others marked.
+    outcome.cancelled =
+        std::any_of(outcomes.begin(), outcomes.end(), [](const TCurveFitOutcome& o) { return o.interrupted; }) ||
+        (options.cancel != nullptr && *options.cancel);
     std::vector<TRateCurve> rateCurves;
     for (std::size_t k = 0; k < glow.size(); ++k) {
         const TCurveRecord& r = *glow[k];
         const double recordRate = std::isfinite(r.rate) && r.rate > 0 ? r.rate : rate;
         const TCurveFitOutcome* o = fittedAt[k] < outcomes.size() ? &outcomes[fittedAt[k]] : nullptr;
         const TDeconvolution* result = o != nullptr && o->fitted ? &o->result : nullptr;
+        const bool interrupted = o != nullptr && o->interrupted;
         if (result != nullptr) {
             TRecordMaxima maxima;
             maxima.rate = recordRate;
@@ -279,10 +280,12 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
             if (result->noise.sigma.size() == curves[k].T.size() && !result->fit.peaks.empty())
                 rateCurves.push_back({curves[k], recordRate, result->noise, result->fit});
         }
-        for (TTableRow& row : RecordTableRows(name, r, curves[k], recordRate, result))
+        for (TTableRow& row :
+             RecordTableRows(name, r, curves[k], recordRate, result, interrupted ? "interrupted" : "failed"))
             outcome.rows.push_back(std::move(row));
     }
-    outcome.global = GlobalFitOfRecords(rateCurves);
+    if (!outcome.cancelled)
+        outcome.global = GlobalFitOfRecords(rateCurves);
     return outcome;
 }
 
@@ -361,11 +364,25 @@ void TAnalyzerWindow::SetUpTables()
     controls_.Records->verticalHeader()->hide();
     controls_.Records->hide();
     controls_.RecordFits->setColumnCount(static_cast<int>(RecordTableHeader().size()));
+    // The export's column names, with their units where they have one.
+    const std::map<std::string, QString> units = {
+        {"heating_rate", "K/s"}, {"FOM", "%"}, {"Tm", "K"},      {"Tm_stderr", "K"}, {"Et", "eV"},
+        {"Et_stderr", "eV"},     {"Vt", "Hz"}, {"charge", "I·s"}};
     QStringList columns;
-    for (const std::string& name : RecordTableHeader())
-        columns << QString::fromStdString(name);
+    for (const std::string& name : RecordTableHeader()) {
+        const auto unit = units.find(name);
+        columns << QString::fromStdString(name) + (unit == units.end() ? QString() : " (" + unit->second + ")");
+    }
     controls_.RecordFits->setHorizontalHeaderLabels(columns);
     controls_.RecordFits->verticalHeader()->hide();
+    // In record order until a column's header is clicked.
+    controls_.RecordFits->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    // A row's record opens with a double click, on the peaks' tab.
+    connect(controls_.RecordFits, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const QTableWidgetItem* record = controls_.RecordFits->item(row, 1);
+        if (record != nullptr && ChooseRecord(record->text().toInt()))
+            ui_->Tabs->setCurrentWidget(ui_->PeaksPage);
+    });
 }
 
 void TAnalyzerWindow::ConnectControls()
@@ -634,29 +651,56 @@ void TAnalyzerWindow::FitAllRecords()
     ShowBusy();
 }
 
+// The rows of every record's fit: numbers to six digits (the export keeps
+// them whole) that sort as numbers.
+void TAnalyzerWindow::ShowRecordFits()
+{
+    QTableWidget& table = *controls_.RecordFits;
+    table.setSortingEnabled(false);
+    table.setRowCount(static_cast<int>(recordRows_.size()));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const TTableRow& cells = recordRows_[static_cast<std::size_t>(row)];
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+            const QString text = QString::fromStdString(cells[static_cast<std::size_t>(c)]);
+            bool number = false;
+            const double value = text.toDouble(&number);
+            auto* item = new QTableWidgetItem;
+            if (number && c != 0) {
+                item->setData(Qt::DisplayRole, value);
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else {
+                item->setText(text);
+            }
+            table.setItem(row, c, item);
+        }
+    }
+    table.setSortingEnabled(true);
+    table.resizeColumnsToContents();
+}
+
 void TAnalyzerWindow::RecordFitsDone()
 {
     const TRecordFitsOutcome outcome = allWatcher_.result();
-    const bool cancelled = outcome.cancelled || (allJob_ && allJob_->Cancelled()) || !allJob_;
+    // The window gone from the job (another file opened): nothing to show.
+    const bool dropped = !allJob_;
+    const bool cancelled = outcome.cancelled || (allJob_ && allJob_->Cancelled());
     allJob_.reset();
     ShowBusy();
-    if (cancelled) {
-        statusBar()->showMessage(tr("フィットを中止しました"), 5000);
+    if (dropped || outcome.rows.empty()) {
+        if (cancelled || dropped)
+            statusBar()->showMessage(tr("フィットを中止しました"), 5000);
         return;
     }
     recordRows_ = outcome.rows;
     controls_.Methods->ShowHeatingRates(outcome.maxima, outcome.global);
-    controls_.RecordFits->setRowCount(static_cast<int>(recordRows_.size()));
-    for (int row = 0; row < controls_.RecordFits->rowCount(); ++row) {
-        const TTableRow& cells = recordRows_[static_cast<std::size_t>(row)];
-        for (int c = 0; c < static_cast<int>(cells.size()); ++c)
-            controls_.RecordFits->setItem(
-                row, c, new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(c)])));
-    }
-    controls_.RecordFits->resizeColumnsToContents();
+    ShowRecordFits();
     ui_->ExportRecordFitsAction->setEnabled(!recordRows_.empty());
     ui_->Tabs->setCurrentWidget(ui_->RecordFitsPage);
-    statusBar()->showMessage(tr("全 TL レコードをフィットしました: %1 行").arg(recordRows_.size()), 5000);
+    if (cancelled)
+        statusBar()->showMessage(tr("フィットを中止しました: %1 レコードをフィット済み").arg(outcome.maxima.size()),
+                                 5000);
+    else
+        statusBar()->showMessage(tr("全 TL レコードをフィットしました: %1 行").arg(recordRows_.size()), 5000);
 }
 
 QString TAnalyzerWindow::ExportRecordFits(const QString& path) const

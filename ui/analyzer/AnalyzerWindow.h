@@ -187,6 +187,7 @@ private:
     void StopWork();
     void ShowBusy();
     void WidenRecordList();
+    void ShowRecordFits();
     void ShowPeakMenu(int peak, const QPoint& globalPosition, QAction* last);
     void StepHistory(bool back);
     void UpdateEditActions();

@@ -262,6 +262,10 @@ Note: %1</translation>
         <translation>Redone: %1 peaks</translation>
     </message>
     <message>
+        <source>フィットを中止しました: %1 レコードをフィット済み</source>
+        <translation>Fit stopped: %1 records fitted</translation>
+    </message>
+    <message>
         <source>保存しました: %1</source>
         <translation>Saved: %1</translation>
     </message>

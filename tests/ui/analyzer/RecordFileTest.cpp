@@ -132,6 +132,22 @@ TEST_F(RecordFileTest, FitsEveryGlowCurveIntoTheTableAndExportsItAsCsv)
         EXPECT_EQ(window->Controls().RecordFits->item(row, 8)->text(), peaks[row]) << row;
     }
 
+    // Sorted by Tm, highest first, the numbers sort as numbers; a double
+    // click on a row opens its record.
+    QTableWidget& table = *window->Controls().RecordFits;
+    EXPECT_EQ(table.horizontalHeaderItem(9)->text(), "Tm (K)");
+    table.sortItems(9, Qt::DescendingOrder);
+    for (int row = 1; row < 4; ++row)
+        EXPECT_GE(table.item(row - 1, 9)->data(Qt::DisplayRole).toDouble(),
+                  table.item(row, 9)->data(Qt::DisplayRole).toDouble())
+            << row;
+    const int row3 = table.item(0, 1)->text() == "3" ? 0 : 3;
+    ASSERT_EQ(table.item(row3, 1)->text(), "3");
+    emit table.cellDoubleClicked(row3, 9);
+    ASSERT_TRUE(WaitForFit(*window));
+    EXPECT_EQ(window->Controls().HeatingRate->text(), "5");
+
+    // The export keeps the records' order and every digit.
     const QString csv = folder.filePath("records.csv");
     ASSERT_EQ(window->ExportRecordFits(csv), QString());
     QFile file(csv);
