@@ -490,6 +490,11 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
         QMessageBox::warning(this, windowTitle(), tr("読めないファイルです。\n%1: %2").arg(where, reading.failure));
         return;
     }
+    // A fit of every record of the file before is no longer wanted.
+    if (allJob_) {
+        allJob_->Cancel();
+        allJob_.reset();
+    }
     path_ = path;
     text_ = std::move(reading.text);
     records_->Show(nullptr);
@@ -758,10 +763,11 @@ void TAnalyzerWindow::Cancel()
         readJob_.reset();
         statusBar()->showMessage(tr("読み込みを中止しました"), 5000);
     }
-    if (allJob_) {
+    if (allJob_ && !allJob_->Cancelled()) {
+        // The records fitted so far are shown when the job ends, within one
+        // solver iteration.
         allJob_->Cancel();
-        allJob_.reset();
-        statusBar()->showMessage(tr("フィットを中止しました"), 5000);
+        statusBar()->showMessage(tr("中止しています…"));
     }
     if (FitStoppable()) {
         // The fit ends within one solver iteration (a fit already told to

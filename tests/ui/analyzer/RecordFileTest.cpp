@@ -7,7 +7,9 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ui/analyzer/AnalyzerWindow.h"
@@ -203,6 +205,41 @@ TEST_F(RecordFileTest, ARecordUsedAsTheBackgroundOfTheOthers)
 }
 
 // A plain text file is one curve: no record list, nothing to fit all.
+// Stopped while record 3 is still being fitted: record 1's rows stay, and
+// record 3's row says it was interrupted, not failed.
+TEST_F(RecordFileTest, AStoppedFitOfEveryRecordKeepsWhatWasFitted)
+{
+    std::atomic<bool> oneDone{false};
+    TFitters fitters;
+    fitters.deconvolve = [&oneDone](const TMeasuredCurve& curve, const TDeconvolutionOptions& options) {
+        if (curve.T.back() < 800) { // record 1, heated to 320 degC
+            oneDone = true;
+            return TwoPeaks(curve, options);
+        }
+        while (options.cancel != nullptr && !*options.cancel)
+            QThread::msleep(5);
+        throw EFitCancelled();
+    };
+    window = std::make_unique<TAnalyzerWindow>(nullptr, fitters);
+    window->show();
+    window->OpenFile(WriteBinx());
+    ASSERT_TRUE(WaitForFit(*window));
+    oneDone = false;
+    window->FitAllRecords();
+    for (int i = 0; i < 1000 && !oneDone; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    window->Cancel();
+    ASSERT_TRUE(WaitForFit(*window));
+    const QTableWidget& table = *window->Controls().RecordFits;
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.item(0, 1)->text(), "1");
+    EXPECT_EQ(table.item(1, 1)->text(), "1");
+    EXPECT_EQ(table.item(2, 1)->text(), "3");
+    EXPECT_EQ(table.item(2, 7)->text(), "interrupted");
+}
+
 // A fit that ended at its iteration limit, with an energy it did not
 // determine: the count in the status bar and the quality lines say the one,
 // the peak's energy and error in the table the other, with its reason.
