@@ -242,18 +242,23 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
     // Each less the background first; one that shares no temperature with it
     // is not fitted, and its row says "failed".
     std::vector<TMeasuredCurve> curves;
-    std::vector<const TMeasuredCurve*> fitted;
-    std::vector<std::size_t> fittedAt(glow.size(), glow.size());
-    curves.reserve(glow.size());
-    for (std::size_t k = 0; k < glow.size(); ++k) {
+    std::vector<bool> usable;
+    for (const TCurveRecord* r : glow) {
         try {
-            curves.push_back(LessBackground(file, *glow[k], background));
-            fittedAt[k] = fitted.size();
-            fitted.push_back(&curves.back());
+            curves.push_back(LessBackground(file, *r, background));
+            usable.push_back(true);
         } catch (const ECurveError&) {
-            curves.push_back(glow[k]->Curve());
+            curves.push_back(r->Curve());
+            usable.push_back(false);
         }
     }
+    std::vector<const TMeasuredCurve*> fitted;
+    std::vector<std::size_t> fittedAt(glow.size(), glow.size());
+    for (std::size_t k = 0; k < glow.size(); ++k)
+        if (usable[k]) {
+            fittedAt[k] = fitted.size();
+            fitted.push_back(&curves[k]);
+        }
     const TFitOne fit = [&](const TMeasuredCurve& curve, int threads) {
         TDeconvolutionOptions one = options;
         one.threads = threads;
