@@ -33,7 +33,10 @@ TRun RunFit(const TScratchFolder& scratch, const std::string& args, int seconds,
 #ifndef TSC_SANITIZED
     limit = "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
 #else
+    // A sanitized build runs several times slower: the limit still tells a
+    // hang or quadratic work from a slow run.
     (void)megabytes;
+    seconds *= 4;
 #endif
     const std::string command = limit + "timeout -s KILL " + std::to_string(seconds) + " " + TSC_FIT_BINARY + " " +
                                 args + " > " + out + " 2> " + err;
