@@ -4,15 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <thread>
+#include <new>
 
 #include "cli/CliOutput.h"
 #include "fit/CurveSubtraction.h"
@@ -101,6 +99,9 @@ bool ReadAll(const TBatchOptions& o, std::vector<TFileRead>& files, std::FILE* e
                     std::fprintf(err, "tsc-fit: %s:%d: %s\n", path.c_str(), e.Line(), e.what());
                 else
                     std::fprintf(err, "tsc-fit: %s: %s\n", path.c_str(), e.what());
+                ok = false;
+            } catch (const std::bad_alloc&) {
+                std::fprintf(err, "tsc-fit: %s: not enough memory to read its records\n", path.c_str());
                 ok = false;
             }
         }

@@ -414,13 +414,16 @@ std::string Closing(std::string_view name, const std::vector<std::string_view>& 
     return why.append("<").append(open.back()).append(">");
 }
 
-// An upper bound of the records, to hold them without regrowing.
+// An upper bound of the records kept, to hold them without regrowing: the
+// "<Record" in the text, and no more than fit in it, since a record kept
+// names its type (`<Record recordType=""/>`, 23 bytes at least) - a text of
+// "<Record" in comments reserves no more than that.
 std::size_t RecordsAtMost(std::string_view text)
 {
     std::size_t count = 0;
     for (std::size_t at = text.find("<Record"); at != std::string_view::npos; at = text.find("<Record", at + 7))
         ++count;
-    return count;
+    return std::min(count, text.size() / 23);
 }
 
 } // namespace
