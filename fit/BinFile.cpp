@@ -129,26 +129,27 @@ std::string TypeName(int lumType, int recordType)
 // The glow curve of a TL record from its counts: channel centres, kelvin.
 void MakeGlowCurve(TCurveRecord& r, double low, double high, const std::vector<double>& counts)
 {
-    r.EditCurve().wholeCounts = true;
-    r.EditCurve().signalName = "counts";
+    TMeasuredCurve& curve = r.EditCurve();
+    curve.wholeCounts = true;
+    curve.signalName = "counts";
     if (counts.empty()) {
-        r.EditCurve().notes.push_back("no data points");
+        curve.notes.push_back("no data points");
         return;
     }
     if (!(high > low) || !std::isfinite(low) || !std::isfinite(high) || low <= -kCelsiusToKelvin) {
-        r.EditCurve().notes.push_back("LOW " + std::to_string(low) + " and HIGH " + std::to_string(high) +
-                                      " degC make no heating ramp");
+        curve.notes.push_back("LOW " + std::to_string(low) + " and HIGH " + std::to_string(high) +
+                              " degC make no heating ramp");
         return;
     }
     const double step = (high - low) / static_cast<double>(r.points);
     for (std::size_t i = 0; i < counts.size(); ++i) {
-        r.EditCurve().T.push_back(low + (static_cast<double>(i) + 0.5) * step + kCelsiusToKelvin);
-        r.EditCurve().I.push_back(counts[i]);
+        curve.T.push_back(low + (static_cast<double>(i) + 0.5) * step + kCelsiusToKelvin);
+        curve.I.push_back(counts[i]);
         // A ramp too short for its channels leaves neighbours at one temperature.
-        if (i > 0 && !(r.EditCurve().T[i] > r.EditCurve().T[i - 1])) {
-            r.EditCurve().T.clear();
-            r.EditCurve().I.clear();
-            r.EditCurve().notes.push_back("the ramp from LOW to HIGH is too short to tell its channels apart");
+        if (i > 0 && !(curve.T[i] > curve.T[i - 1])) {
+            curve.T.clear();
+            curve.I.clear();
+            curve.notes.push_back("the ramp from LOW to HIGH is too short to tell its channels apart");
             return;
         }
     }

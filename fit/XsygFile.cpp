@@ -73,7 +73,6 @@ public:
     }
 
     std::string_view Text(std::size_t begin, std::size_t end) const { return text_.substr(begin, end - begin); }
-    std::size_t Size() const { return text_.size(); }
 
 private:
     std::size_t Past(std::size_t open, std::string_view close, const char* what)
@@ -284,17 +283,19 @@ std::string MakeGlowCurve(TCurveRecord& r, const TPairs& counts, const TPairs& h
     try {
         TMeasuredCurve curve = ReadMeasuredCurve(text);
         curve.signalName = "counts"; // the detector's counts per channel
-        curve.notes.insert(curve.notes.begin(), r.EditCurve().notes.begin(), r.EditCurve().notes.end());
-        r.EditCurve() = std::move(curve);
+        TMeasuredCurve& kept = r.EditCurve();
+        curve.notes.insert(curve.notes.begin(), kept.notes.begin(), kept.notes.end());
+        kept = std::move(curve);
     } catch (const ECurveError& e) {
         return std::string("the rising ramp holds no usable curve: ") + e.what();
     }
+    TMeasuredCurve& curve = r.EditCurve();
     if (before > 0)
-        r.EditCurve().notes.push_back(Channels(before) + " before the heater's first reading left out");
+        curve.notes.push_back(Channels(before) + " before the heater's first reading left out");
     if (after > 0)
-        r.EditCurve().notes.push_back(Channels(after) + " after the ramp's top (the hold and the cooling) left out");
-    r.lowK = r.EditCurve().T.front();
-    r.highK = r.EditCurve().T.back();
+        curve.notes.push_back(Channels(after) + " after the ramp's top (the hold and the cooling) left out");
+    r.lowK = curve.T.front();
+    r.highK = curve.T.back();
     r.rate = RampRate(heater, top);
     r.glowCurve = true;
     return {};
