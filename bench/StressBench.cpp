@@ -12,7 +12,8 @@
 //   build/bench/fit_stress --only poisson-close --csv out.csv
 //
 // Options: --cases N, --seed S, --threads T, --only LABEL (a category such
-// as clean-wide, or a tag: first, general, bg, flat, exact, jitter, whole),
+// as clean-wide, a tag: first, general, bg, flat, exact, jitter, whole, or
+// one curve: case:46),
 // --random-starts N and --subset M (M curves, each fitted from N random
 // starts, to see whether the given-count fit found the best minimum; N = 0
 // skips it), --csv OUT (one row per curve, to diff runs), --quick.  It is a

@@ -318,6 +318,8 @@ std::vector<TStressCase> MakeStressSet(const TStressOptions& options)
 
 bool HasLabel(const TStressCase& c, const std::string& label)
 {
+    if (label.starts_with("case:"))
+        return label.substr(5) == std::to_string(c.id);
     return c.category == label || std::find(c.tags.begin(), c.tags.end(), label) != c.tags.end();
 }
 

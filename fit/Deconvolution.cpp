@@ -69,6 +69,11 @@ struct TSearchSettings {
     // raised it by 0.1-0.9, the flint's 530 K hump (a real, broad level)
     // by 1.2-1.7.
     double visibleGlow = 1.0;
+    // Components tried beyond the error model's count to see whether the
+    // curve can be described to its readings' own noise (ExactWithMore).
+    // On the stress set's noisy curves (exact model plus noise) the ones the
+    // error model left short were short by one or two.
+    int exactExtra = 2;
     // A new component's E/kTm is kept within these (Chen's relations on a
     // residual can give anything).
     double startRatioLow = 12, startRatioHigh = 80;
@@ -918,6 +923,51 @@ TDeconvolution LeaveOutUndetermined(const TContext& judge, const TContext& chose
     return d;
 }
 
+// The error model's count grown by up to a few components, judged by the
+// readings' own noise alone: the first fit that leaves nothing but that
+// noise, or nothing.  Where a curve can be described to its counting noise,
+// it shows none of the inexactness the error model allows the model (a
+// curve that is the model's shape plus noise): the model error is then nil
+// for this curve.  A measured curve of many counts never gets there (its
+// residual keeps the model's misfit at any count), so its count stands.
+std::optional<TFitResult> ExactWithMore(const TContext& exact, const TFitResult& fit)
+{
+    if (NoiseLike(exact, fit))
+        return std::nullopt;
+    std::optional<TFitResult> current = fit;
+    for (int k = 0; k < kSettings.exactExtra; ++k) {
+        current = Grow(exact, &*current);
+        if (!current)
+            return std::nullopt;
+        if (Valid(exact, *current) && NoiseLike(exact, *current))
+            return current;
+    }
+    return std::nullopt;
+}
+
+// The error model's decomposition `d` replaced by one judged without the
+// model's error, where a few more components describe the curve to its
+// readings' own noise and every one of them names a trap level (no warning:
+// each energy determined, each width a trap level's).  A measured curve's
+// extra components, where they reach its noise at all, split a peak's flank
+// or sit in its misfit with energies the curve leaves open; the count
+// stands.  `exact`: the chosen search's context with the readings' noise.
+std::optional<TDeconvolution> WithoutModelError(const TContext& exact, const TDeconvolution& d)
+{
+    const std::optional<TFitResult> more = ExactWithMore(exact, d.fit);
+    if (!more)
+        return std::nullopt;
+    TDeconvolution e = FinalFit(exact, *more, nullptr);
+    if (!e.warnings.empty())
+        return std::nullopt;
+    const std::string K = std::to_string(more->peaks.size());
+    e.noise.modelErrorReason = "none shows: " + K + " components describe the curve to its readings' own noise";
+    e.noise.temperatureErrorReason = e.noise.modelErrorReason;
+    e.countDecision = d.countDecision + "; with " + K +
+                      " the curve is described to its readings' own noise: the model's inexactness does not show";
+    return e;
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -1011,6 +1061,13 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     TDeconvolution d = FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
     if (wanted > 0 || !(judged.modelError > 0))
         return d;
+    if (std::isnan(options.errors.modelError) && std::isnan(options.errors.temperatureError)) {
+        const TNoise exactNoise = SearchNoise(noise, false);
+        const TContext exact{curve,      exactNoise,       chosen.general, chosen.background,  threads,
+                             candidates, Largest(curve.I), &sink,          options.escapePower};
+        if (std::optional<TDeconvolution> e = WithoutModelError(exact, d))
+            return std::move(*e);
+    }
     TContext judgeChosen = judge;
     judgeChosen.general = found[index]->general;
     judgeChosen.background = found[index]->background;

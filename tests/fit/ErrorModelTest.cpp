@@ -278,3 +278,40 @@ TEST(ErrorModel, AnUndeterminedComponentIsLeftOut)
     }
     EXPECT_NE(d.countDecision.find("left out: its energy was not determined"), std::string::npos) << d.countDecision;
 }
+
+// A curve that is exactly two discrete first-order levels plus counting
+// noise: a tall one (1.0 eV, 1e5 counts at its top) and, on its high side,
+// one `share` as high (1.05 eV, 17 K higher).  The error model alone does not earn a
+// component that small beside the tall one; but two components describe the
+// curve to its counting noise, each energy determined, so the model shows
+// no inexactness here and the small level is found.  Where the small level
+// is too faint to stand out of the noise, one component stays.
+TEST(ErrorModel, ACurveTheModelDescribesToItsNoiseKeepsItsLevels)
+{
+    const TReference tall = RateEquation(1.0L, 1e12L, 1), small = RateEquation(1.05L, 1e12L, 1);
+    const double top = *std::max_element(tall.I.begin(), tall.I.end());
+    struct TCase {
+        double share;
+        std::size_t peaks;
+    };
+    for (const TCase& c : {TCase{0.03, 2}, TCase{3e-4, 1}}) {
+        std::mt19937_64 random(7);
+        TMeasuredCurve curve;
+        for (std::size_t i = 0; i < tall.T.size(); ++i) {
+            if (tall.T[i] < 320 || tall.T[i] > 480)
+                continue;
+            std::poisson_distribution<long> counts(1e5 * (tall.I[i] + c.share * small.I[i]) / top);
+            curve.T.push_back(tall.T[i]);
+            curve.I.push_back(static_cast<double>(counts(random)));
+        }
+        curve.wholeCounts = true;
+        const TDeconvolution d = Deconvolve(curve, Automatic());
+        ASSERT_EQ(d.fit.peaks.size(), c.peaks) << "share " << c.share << ": " << d.countDecision;
+        EXPECT_NEAR(d.fit.peaks[0].Et, 1.0, 0.02);
+        if (c.peaks == 2) {
+            EXPECT_NEAR(d.fit.peaks[1].Et, 1.05, 0.1);
+            EXPECT_EQ(d.noise.modelError, 0);
+            EXPECT_NE(d.countDecision.find("readings' own noise"), std::string::npos) << d.countDecision;
+        }
+    }
+}
