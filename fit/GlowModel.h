@@ -67,22 +67,90 @@ template <class J> J EscapeAtParameter(const TExactEscapeIntegral& F, const J& a
 // F(T) and dF/da at every measured temperature for one value of a, kept
 // while a does not change (Ceres evaluates the same point once per block of
 // derivatives).  The temperatures rise; F is summed from one reading to the
-// next by 4-point Gauss-Legendre rules on sub-intervals short enough that the
-// integrand exp(-a/t) changes by less than a factor e^0.5 across each
-// (relative error a few parts in 1e12 per interval; F keeps its relative
-// accuracy where exp(-a/t) is tiny, since only positive terms are added).
-// The first temperature, and any interval that would need more than
-// kMaxSteps sub-intervals (a very coarse grid or a very steep rise), take the
-// closed form instead, which is several times dearer per reading.
+// next.  Where the integrand f = exp(-a/t) grows by less than a factor e^0.3
+// between two readings (a fit's usual grid), the two-point Hermite rule
+//   integral = H/2 (f0 + f1) + 3H^2/28 (f0' - f1') + H^3/84 (f0'' + f1'')
+//              + H^4/1680 (f0''' - f1''')
+// (exact for polynomials of degree 7, as the 4-point Gauss-Legendre rule is)
+// takes f and its derivatives at the readings themselves, where they are f
+// times powers of a/t and 1/t: one exp per reading instead of four.  Wider
+// intervals are split into sub-intervals, each with a 4-point Gauss-Legendre
+// rule, short enough that the integrand grows by less than e^0.5 across
+// each (a few parts in 1e12).  The first temperature, and any interval that
+// would need more than kMaxSteps sub-intervals (a very coarse grid or a very
+// steep rise), take the closed form instead, which is several times dearer
+// per reading.  F keeps its relative accuracy where exp(-a/t) is tiny, since
+// only positive terms are added.
 // With an escape rate's power m the integrand is t^m exp(-a/t) and dF/da
 // sums -t^(m-1) exp(-a/t); t^m changes by at most m/2 in its logarithm over
-// a sub-interval where the rise is at most 0.5.
+// a sub-interval where the rise is at most 0.5.  Those take the
+// Gauss-Legendre rules throughout.
 struct TEscapeCache {
     static constexpr int kMaxSteps = 8;
+    // The largest rise of ln f between readings for the Hermite rule: its
+    // error grows as the rise's eighth power (relative 1.4e-13 at a rise of
+    // 0.23, 8e-10 at 0.68, against a 40-digit quadrature), so about 1e-12
+    // here.
+    static constexpr double kHermiteRise = 0.3;
     double a = -1;
     int power = 0;
     std::vector<double> F;
     std::vector<double> slope;
+
+    // f = exp(-a/t) and its first three derivatives at t, and those of the
+    // slope's integrand -f/t.
+    struct TEnds {
+        double f[4] = {}, s[4] = {};
+    };
+    static TEnds EndsAt(double a, double t)
+    {
+        const double q = 1 / t, q2 = q * q;
+        const double x = a * q;
+        // Below e^-700 the integrand adds nothing a double can hold.
+        const double e = x > 700 ? 0.0 : std::exp(-x);
+        const double g = a * q2, g1 = -2 * g * q, g2 = 6 * g * q2; // (-a/t)', '', '''
+        TEnds d;
+        d.f[0] = e;
+        d.f[1] = g * e;
+        d.f[2] = (g * g + g1) * e;
+        d.f[3] = (g * g * g + 3 * g * g1 + g2) * e;
+        d.s[0] = -q * d.f[0];
+        d.s[1] = q2 * d.f[0] - q * d.f[1];
+        d.s[2] = -2 * q2 * q * d.f[0] + 2 * q2 * d.f[1] - q * d.f[2];
+        d.s[3] = 6 * q2 * q2 * d.f[0] - 6 * q2 * q * d.f[1] + 3 * q2 * d.f[2] - q * d.f[3];
+        return d;
+    }
+    static double Hermite(const double* y0, const double* y1, double H)
+    {
+        return H *
+               (0.5 * (y0[0] + y1[0]) + H * ((3.0 / 28) * (y0[1] - y1[1]) +
+                                             H * ((1.0 / 84) * (y0[2] + y1[2]) + H * (1.0 / 1680) * (y0[3] - y1[3]))));
+    }
+
+    // The integrals of t^power exp(-a/t) and of -t^(power-1) exp(-a/t) from
+    // t0 to t1 by `steps` 4-point Gauss-Legendre rules.
+    static void GaussLegendre(double a, int power, double t0, double t1, int steps, double& sum, double& sumSlope)
+    {
+        // Nodes and weights of the 4-point rule on [-1, 1].
+        static constexpr double x1 = 0.3399810435848562648, x2 = 0.8611363115940525752;
+        static constexpr double w1 = 0.6521451548625461426, w2 = 0.3478548451374538574;
+        sum = 0;
+        sumSlope = 0;
+        const double h = (t1 - t0) / steps;
+        for (int k = 0; k < steps; ++k) {
+            const double mid = t0 + (k + 0.5) * h, half = 0.5 * h;
+            const double nodes[4] = {mid - x2 * half, mid - x1 * half, mid + x1 * half, mid + x2 * half};
+            const double weights[4] = {w2, w1, w1, w2};
+            for (int j = 0; j < 4; ++j) {
+                double e = std::exp(-a / nodes[j]) * weights[j] * half;
+                for (int m = 0; m < power; ++m)
+                    e *= nodes[j];
+                sum += e;
+                sumSlope -= e / nodes[j];
+            }
+        }
+    }
+
     void Update(double newA, double To, const std::vector<double>& T, int newPower = 0)
     {
         if (newA == a && newPower == power)
@@ -96,37 +164,33 @@ struct TEscapeCache {
             return;
         const TExactEscapeIntegral integral(a, To, power);
         integral.ValueAndSlope(T[0], F[0], slope[0]);
-        // Nodes and weights of the 4-point rule on [-1, 1].
-        static constexpr double x1 = 0.3399810435848562648, x2 = 0.8611363115940525752;
-        static constexpr double w1 = 0.6521451548625461426, w2 = 0.3478548451374538574;
+        const bool hermite = power == 0;
+        TEnds previous = hermite ? EndsAt(a, T[0]) : TEnds{};
         for (std::size_t i = 1; i < n; ++i) {
             const double t0 = T[i - 1], t1 = T[i];
-            // ln of the integrand's growth
-            const double rise = a * (t1 - t0) / (t0 * t1) + (power == 0 ? 0.0 : power * std::log(t1 / t0));
+            const TEnds next = hermite ? EndsAt(a, t1) : TEnds{};
             if (!(t1 > t0) || !(t0 > 0)) {
                 F[i] = F[i - 1];
                 slope[i] = slope[i - 1];
+                previous = next;
                 continue;
             }
+            // ln of the integrand's growth
+            const double rise = a * (t1 - t0) / (t0 * t1) + (power == 0 ? 0.0 : power * std::log(t1 / t0));
+            if (hermite && rise >= 0 && rise <= kHermiteRise) {
+                F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
+                slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
+                previous = next;
+                continue;
+            }
+            previous = next;
             const int steps = static_cast<int>(std::ceil(rise / 0.5));
             if (steps > kMaxSteps || !(rise >= 0)) {
                 integral.ValueAndSlope(t1, F[i], slope[i]);
                 continue;
             }
             double sum = 0, sumSlope = 0;
-            const double h = (t1 - t0) / std::max(steps, 1);
-            for (int k = 0; k < std::max(steps, 1); ++k) {
-                const double mid = t0 + (k + 0.5) * h, half = 0.5 * h;
-                const double nodes[4] = {mid - x2 * half, mid - x1 * half, mid + x1 * half, mid + x2 * half};
-                const double weights[4] = {w2, w1, w1, w2};
-                for (int j = 0; j < 4; ++j) {
-                    double e = std::exp(-a / nodes[j]) * weights[j] * half;
-                    for (int m = 0; m < power; ++m)
-                        e *= nodes[j];
-                    sum += e;
-                    sumSlope -= e / nodes[j];
-                }
-            }
+            GaussLegendre(a, power, t0, t1, std::max(steps, 1), sum, sumSlope);
             F[i] = F[i - 1] + sum;
             slope[i] = slope[i - 1] + sumSlope;
         }
