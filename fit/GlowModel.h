@@ -67,24 +67,24 @@ template <class J> J EscapeAtParameter(const TExactEscapeIntegral& F, const J& a
 // F(T) and dF/da at every measured temperature for one value of a, kept
 // while a does not change (Ceres evaluates the same point once per block of
 // derivatives).  The temperatures rise; F is summed from one reading to the
-// next.  Where the integrand f = exp(-a/t) grows by less than a factor e^0.3
-// between two readings (a fit's usual grid), the two-point Hermite rule
+// next by the two-point Hermite rule
 //   integral = H/2 (f0 + f1) + 3H^2/28 (f0' - f1') + H^3/84 (f0'' + f1'')
 //              + H^4/1680 (f0''' - f1''')
 // (exact for polynomials of degree 7, as the 4-point Gauss-Legendre rule is)
-// takes f and its derivatives at the readings themselves, where they are f
-// times powers of a/t and 1/t: one exp per reading instead of four.  Wider
-// intervals are split into sub-intervals, each with a 4-point Gauss-Legendre
-// rule, short enough that the integrand grows by less than e^0.5 across
-// each (a few parts in 1e12).  The first temperature, and any interval that
-// would need more than kMaxSteps sub-intervals (a very coarse grid or a very
-// steep rise), take the closed form instead, which is several times dearer
-// per reading.  F keeps its relative accuracy where exp(-a/t) is tiny, since
-// only positive terms are added.
+// on f and its derivatives at the readings themselves, where they are f
+// times powers of a/t and 1/t: one exp per reading, on a fit's usual grid,
+// where f grows by less than a factor e^0.3 from one reading to the next.
+// Wider intervals are split into sub-intervals as short, one exp each.  The
+// first temperature, and any interval across which f grows by more than
+// e^(kMaxSteps/2) (a very coarse grid or a very steep rise), take the closed
+// form instead, which is several times dearer per reading.  F keeps its
+// relative accuracy where exp(-a/t) is tiny, since only positive terms are
+// added.
 // With an escape rate's power m the integrand is t^m exp(-a/t) and dF/da
-// sums -t^(m-1) exp(-a/t); t^m changes by at most m/2 in its logarithm over
-// a sub-interval where the rise is at most 0.5.  Those take the
-// Gauss-Legendre rules throughout.
+// sums -t^(m-1) exp(-a/t); those are summed by 4-point Gauss-Legendre rules
+// (4 exp each) on sub-intervals where the integrand grows by less than e^0.5
+// (t^m changes by at most m/2 in its logarithm there), a few parts in 1e12
+// each.
 struct TEscapeCache {
     static constexpr int kMaxSteps = 8;
     // The largest rise of ln f between readings for the Hermite rule: its
@@ -125,6 +125,23 @@ struct TEscapeCache {
         return H *
                (0.5 * (y0[0] + y1[0]) + H * ((3.0 / 28) * (y0[1] - y1[1]) +
                                              H * ((1.0 / 84) * (y0[2] + y1[2]) + H * (1.0 / 1680) * (y0[3] - y1[3]))));
+    }
+
+    // The integrals of exp(-a/t) and -exp(-a/t)/t from t0 to t1 by the
+    // Hermite rule on `steps` sub-intervals; `from` and `to` at t0 and t1.
+    static void SplitHermite(double a, double t0, double t1, const TEnds& from, const TEnds& to, int steps, double& sum,
+                             double& sumSlope)
+    {
+        const double h = (t1 - t0) / steps;
+        sum = 0;
+        sumSlope = 0;
+        TEnds left = from;
+        for (int k = 1; k <= steps; ++k) {
+            const TEnds right = k == steps ? to : EndsAt(a, t0 + k * h);
+            sum += Hermite(left.f, right.f, h);
+            sumSlope += Hermite(left.s, right.s, h);
+            left = right;
+        }
     }
 
     // The integrals of t^power exp(-a/t) and of -t^(power-1) exp(-a/t) from
@@ -180,6 +197,14 @@ struct TEscapeCache {
             if (hermite && rise >= 0 && rise <= kHermiteRise) {
                 F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
                 slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
+                previous = next;
+                continue;
+            }
+            if (hermite && rise >= 0 && rise <= kMaxSteps * 0.5) {
+                SplitHermite(a, t0, t1, previous, next, static_cast<int>(std::ceil(rise / kHermiteRise)), F[i],
+                             slope[i]);
+                F[i] += F[i - 1];
+                slope[i] += slope[i - 1];
                 previous = next;
                 continue;
             }
