@@ -3,12 +3,20 @@
 # Builds everything and runs every test headless: once as a Release build with
 # GCC (benchmarks built too), once with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the static checks and a short run of each
-# fuzz target (FUZZ_SECONDS, default 60).  Warnings are errors here.
+# fuzz target (FUZZ_SECONDS, default 60, one target per core at a time).
+# Warnings are errors here.  Compiles go through ccache where it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 jobs=$(nproc)
+
+# Three builds (Release, sanitized, fuzzing) share one compiler cache across
+# runs and checkouts: paths below this folder are hashed relative to it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+fi
 
 CXX=g++ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTSC_WERROR=ON -DTSC_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
