@@ -48,7 +48,6 @@ std::optional<TLayout> LayoutOf(int version)
 // of counts.
 constexpr std::uint64_t kRoiBytes = 504;
 constexpr int kRoiRecordType = 128;
-constexpr double kCelsiusToKelvin = 273.15;
 
 // The luminescence types by their LTYPE code.
 constexpr std::array<const char*, 14> kTypeNames = {"TL",  "OSL", "IRSL", "M-IR", "M-VIS", "TOL", "TRPOSL",

@@ -446,7 +446,7 @@ public:
         }
         double T = *numbers[static_cast<std::size_t>(tColumn_)];
         if (celsius_)
-            T += 273.15;
+            T += kCelsiusToKelvin;
         if (!(T > 0))
             throw ECurveError(lineNumber_, "the temperature " + Shown(fields[static_cast<std::size_t>(tColumn_)]) +
                                                " is not above 0 K" + (celsius_ ? "" : " (--celsius for °C)"));

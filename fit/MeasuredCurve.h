@@ -12,6 +12,10 @@
 
 namespace tsc {
 
+// 0 °C in kelvin: temperatures logged in degrees Celsius are read with it
+// added, and shown with it taken off.
+inline constexpr double kCelsiusToKelvin = 273.15;
+
 // A measured glow curve: rising temperatures (K) and the current or
 // intensity at each, in the file's own unit.
 struct TMeasuredCurve {

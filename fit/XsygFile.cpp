@@ -14,8 +14,6 @@ namespace tsc {
 
 namespace {
 
-constexpr double kCelsiusToKelvin = 273.15;
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 [[noreturn]] void Malformed(int line, const std::string& why)

@@ -80,6 +80,11 @@ QString ResidualScaleText(double extent)
     return QStringLiteral("±") + QString::fromStdString(FormatScientificLabel(extent, "."));
 }
 
+// A logarithmic signal axis reaches this many decades below its largest
+// value at most: a glow curve's dark counts and tails, not the rounding of
+// a fitted component far from its peak.
+constexpr double kLogDecades = 6;
+
 // Room between a label and the tick or frame it names, and at the picture's
 // edge (px).
 constexpr double kPictureLabelGap = 7;
@@ -101,7 +106,8 @@ QString SignalAxisTitle(const TMeasuredCurve& curve)
     return curve.signalName.empty() ? QStringLiteral("I") : QString::fromStdString(curve.signalName);
 }
 
-TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit)
+TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
+                                   bool logSignal)
 {
     TFitPictureLayout layout;
     const QFontMetricsF metrics(PictureFont());
@@ -129,6 +135,19 @@ TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& cur
             ymax = std::max(ymax, fit->fit[i]);
         }
     }
+    if (logSignal) {
+        // Decades from the smallest positive value shown (no deeper than
+        // kLogDecades below the largest) to the largest.
+        double lowest = INFINITY;
+        for (std::size_t i = 0; i < curve.T.size(); ++i) {
+            if (curve.I[i] > 0)
+                lowest = std::min(lowest, curve.I[i]);
+            if (fit != nullptr && fit->fit[i] > 0)
+                lowest = std::min(lowest, fit->fit[i]);
+        }
+        ymax = ymax > 0 ? std::log10(ymax) : 0;
+        ymin = std::isfinite(lowest) ? std::max(std::log10(lowest), ymax - kLogDecades) : ymax - 1;
+    }
     if (ymax == ymin)
         ymax = ymin + 1;
     layout.automatic = {curve.T.empty() ? 0 : curve.T.front(), curve.T.empty() ? 1 : curve.T.back(), ymin,
@@ -136,11 +155,31 @@ TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& cur
     return layout;
 }
 
-QString ComponentName(const TFitResult& fit, int component)
+QString ComponentName(const TFitResult& fit, int component, bool celsius)
 {
-    if (component >= 0 && static_cast<std::size_t>(component) < fit.peaks.size())
-        return QStringLiteral("peak %1 (%2 K)").arg(component + 1).arg(fit.peaks[component].Tm, 0, 'f', 1);
+    if (component >= 0 && static_cast<std::size_t>(component) < fit.peaks.size()) {
+        const double Tm = fit.peaks[static_cast<std::size_t>(component)].Tm;
+        return celsius ? QStringLiteral("peak %1 (%2 °C)").arg(component + 1).arg(Tm - kCelsiusToKelvin, 0, 'f', 1)
+                       : QStringLiteral("peak %1 (%2 K)").arg(component + 1).arg(Tm, 0, 'f', 1);
+    }
     return QStringLiteral("background");
+}
+
+std::vector<TPeakLabel> PeakLabels(const TMeasuredCurve& curve, const TFitResult& fit)
+{
+    std::vector<TPeakLabel> labels;
+    if (curve.T.empty())
+        return labels;
+    for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
+        const std::vector<double> values = PeakValues(fit, k, curve.T.front(), curve.T);
+        std::size_t top = values.size();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (std::isfinite(values[i]) && (top == values.size() || values[i] > values[top]))
+                top = i;
+        if (top < values.size())
+            labels.push_back({static_cast<int>(k), curve.T[top], values[top]});
+    }
+    return labels;
 }
 
 namespace {
@@ -153,27 +192,35 @@ struct TPictureCanvas {
     QFontMetricsF metrics;
     TFitPictureLayout layout;
     TAxisRange x, y;
-    TAxisLabels xLabels;
+    TAxisLabels xLabels; // in the temperature unit shown
+    bool logSignal = false;
+    bool celsius = false;
 
     double Px(double v) const { return x.Map(v, layout.main.left, layout.main.right); }
-    double Py(double v) const { return y.Map(v, layout.main.bottom, layout.main.top); }
+    // A temperature label's value (K or °C) on the axis.
+    double PxLabel(double v) const { return Px(celsius ? v + kCelsiusToKelvin : v); }
+    // A signal in the main panel: its decade on a logarithmic axis, where
+    // one at or below zero has none (NAN).
+    double Scaled(double v) const { return !logSignal ? v : v > 0 ? std::log10(v) : NAN; }
+    double Py(double v) const { return y.Map(Scaled(v), layout.main.bottom, layout.main.top); }
 };
 
 QString TemperatureLabel(double v) { return QString::fromStdString(FormatGroupedLabel(v, ".", "")); }
 
 // A polyline of `values` over the temperatures T in `panel`, broken where a
-// value is not finite.
+// value is not finite (or, `scaled`, has no decade).
 void DrawValues(const TPictureCanvas& c, const TRectF& panel, const std::vector<double>& T,
-                const std::vector<double>& values, const TAxisRange& yr, const QPen& pen)
+                const std::vector<double>& values, const TAxisRange& yr, const QPen& pen, bool scaled)
 {
     QPainterPath path;
     bool started = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!std::isfinite(values[i])) {
+        const double v = scaled ? c.Scaled(values[i]) : values[i];
+        if (!std::isfinite(v)) {
             started = false;
             continue;
         }
-        const QPointF p(c.x.Map(T[i], panel.left, panel.right), yr.Map(values[i], panel.bottom, panel.top));
+        const QPointF p(c.x.Map(T[i], panel.left, panel.right), yr.Map(v, panel.bottom, panel.top));
         if (started)
             path.lineTo(p);
         else
@@ -191,19 +238,30 @@ void DrawMainFrame(const TPictureCanvas& c, const TMeasuredCurve& curve)
 {
     const TRectF& m = c.layout.main;
     QPainter& painter = c.painter;
-    const TAxisLabels yLabels = AxisLabelValues(c.y, m.Height(), [&](double) { return 2.0 * c.metrics.height(); });
+    // On a logarithmic axis the labels stand at whole decades where there
+    // is room (steps of 1, 2, 5 decades), at fractions of one when zoomed in.
+    TAxisLabels yLabels = AxisLabelValues(c.y, m.Height(), [&](double) { return 2.0 * c.metrics.height(); });
+    if (c.logSignal && yLabels.step < 1 && c.y.max - c.y.min >= 2) {
+        std::vector<double> decades;
+        for (double v = std::ceil(c.y.min); v <= c.y.max; v += 1)
+            decades.push_back(v);
+        yLabels.values = decades;
+        yLabels.step = 1;
+    }
+    const auto yAt = [&](double v) { return c.y.Map(v, m.bottom, m.top); };
+    const double largest = c.logSignal ? std::pow(10.0, c.y.max) : std::max(std::fabs(c.y.min), std::fabs(c.y.max));
     painter.setPen(QPen(QColor(228, 228, 228), 1));
     for (double v : c.xLabels.values)
-        painter.drawLine(QPointF(c.Px(v), m.top), QPointF(c.Px(v), m.bottom));
+        painter.drawLine(QPointF(c.PxLabel(v), m.top), QPointF(c.PxLabel(v), m.bottom));
     for (double v : yLabels.values)
-        painter.drawLine(QPointF(m.left, c.Py(v)), QPointF(m.right, c.Py(v)));
+        painter.drawLine(QPointF(m.left, yAt(v)), QPointF(m.right, yAt(v)));
     painter.setPen(QPen(kAxisColour, 1));
     painter.drawRect(QRectF(m.left, m.top, m.Width(), m.Height()));
     for (double v : yLabels.values) {
-        painter.drawLine(QPointF(m.left - 4, c.Py(v)), QPointF(m.left, c.Py(v)));
+        painter.drawLine(QPointF(m.left - 4, yAt(v)), QPointF(m.left, yAt(v)));
         painter.drawText(
-            QRectF(c.area.left(), c.Py(v) - c.metrics.height() / 2, m.left - c.area.left() - 7, c.metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, SignalLabel(v, std::max(std::fabs(c.y.min), std::fabs(c.y.max))));
+            QRectF(c.area.left(), yAt(v) - c.metrics.height() / 2, m.left - c.area.left() - 7, c.metrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, SignalLabel(c.logSignal ? std::pow(10.0, v) : v, largest));
     }
     painter.drawText(QRectF(m.left, c.area.top() + 3, c.area.right() - m.left, c.metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, SignalAxisTitle(curve));
@@ -221,14 +279,31 @@ void DrawCurves(const TPictureCanvas& c, const TMeasuredCurve& curve, const TFit
     const auto width = [&](int component) { return component == highlighted ? 3.0 : 1.5; };
     if (!curves.background.empty())
         DrawValues(c, m, curve.T, curves.background, c.y,
-                   QPen(kBackgroundColour, width(static_cast<int>(curves.components.size())), Qt::DashLine));
+                   QPen(kBackgroundColour, width(static_cast<int>(curves.components.size())), Qt::DashLine), true);
     for (std::size_t k = 0; k < curves.components.size(); ++k)
-        DrawValues(c, m, curve.T, curves.components[k], c.y, QPen(ComponentColour(k), width(static_cast<int>(k))));
+        DrawValues(c, m, curve.T, curves.components[k], c.y, QPen(ComponentColour(k), width(static_cast<int>(k))),
+                   true);
     painter.setPen(QPen(QColor(70, 70, 70), 1));
-    for (std::size_t i = 0; i < curve.T.size(); ++i)
-        painter.drawEllipse(QPointF(c.Px(curve.T[i]), c.Py(curve.I[i])), 2, 2);
-    if (fit != nullptr)
-        DrawValues(c, m, curve.T, fit->fit, c.y, QPen(Qt::black, 1.8));
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        const double y = c.Py(curve.I[i]);
+        if (std::isfinite(y))
+            painter.drawEllipse(QPointF(c.Px(curve.T[i]), y), 2, 2);
+    }
+    if (fit != nullptr) {
+        DrawValues(c, m, curve.T, fit->fit, c.y, QPen(Qt::black, 1.8), true);
+        // Each component's number above its maximum, in its colour.
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        for (const TPeakLabel& label : PeakLabels(curve, *fit)) {
+            const double x = c.Px(label.T), y = c.Py(label.value);
+            if (!std::isfinite(y))
+                continue;
+            painter.setPen(ComponentColour(static_cast<std::size_t>(label.component)));
+            painter.drawText(QRectF(x - 20, y - c.metrics.height() - 2, 40, c.metrics.height()),
+                             Qt::AlignHCenter | Qt::AlignBottom, QString::number(label.component + 1));
+        }
+    }
     painter.restore();
 }
 
@@ -242,7 +317,7 @@ void DrawResidualPanel(const TPictureCanvas& c, const std::vector<double>& T, co
     const TAxisRange yr{-extent, extent, false};
     painter.setPen(QPen(QColor(228, 228, 228), 1));
     for (double v : c.xLabels.values)
-        painter.drawLine(QPointF(c.Px(v), r.top), QPointF(c.Px(v), r.bottom));
+        painter.drawLine(QPointF(c.PxLabel(v), r.top), QPointF(c.PxLabel(v), r.bottom));
     painter.setPen(QPen(QColor(160, 160, 160), 1, Qt::DashLine));
     painter.drawLine(QPointF(r.left, yr.Map(0, r.bottom, r.top)), QPointF(r.right, yr.Map(0, r.bottom, r.top)));
     painter.setPen(QPen(kAxisColour, 1));
@@ -254,7 +329,7 @@ void DrawResidualPanel(const TPictureCanvas& c, const std::vector<double>& T, co
         Qt::AlignRight | Qt::AlignTop, ResidualScaleText(extent));
     painter.save();
     painter.setClipRect(QRectF(r.left, r.top, r.Width(), r.Height()));
-    DrawValues(c, r, T, residual, yr, QPen(QColor(90, 90, 90), 1));
+    DrawValues(c, r, T, residual, yr, QPen(QColor(90, 90, 90), 1), false);
     painter.restore();
 }
 
@@ -265,11 +340,12 @@ void DrawTemperatureAxis(const TPictureCanvas& c, double axisBottom)
     const double height = c.metrics.height();
     c.painter.setPen(QPen(kAxisColour, 1));
     for (double v : c.xLabels.values) {
-        c.painter.drawLine(QPointF(c.Px(v), axisBottom), QPointF(c.Px(v), axisBottom + 4));
-        c.painter.drawText(QRectF(c.Px(v) - 60, axisBottom + 6, 120, height), Qt::AlignHCenter, TemperatureLabel(v));
+        c.painter.drawLine(QPointF(c.PxLabel(v), axisBottom), QPointF(c.PxLabel(v), axisBottom + 4));
+        c.painter.drawText(QRectF(c.PxLabel(v) - 60, axisBottom + 6, 120, height), Qt::AlignHCenter,
+                           TemperatureLabel(v));
     }
     c.painter.drawText(QRectF(m.left, axisBottom + 8 + height, m.Width(), height), Qt::AlignHCenter,
-                       QStringLiteral("T (K)"));
+                       c.celsius ? QStringLiteral("T (°C)") : QStringLiteral("T (K)"));
 }
 
 // The legend right of the panels: the readings, the fit and each component.
@@ -294,7 +370,7 @@ void DrawLegend(const TPictureCanvas& c, const TFitResult* fit)
         return;
     entry(QStringLiteral("fit"), QPen(Qt::black, 1.8), false);
     for (std::size_t k = 0; k < fit->peaks.size(); ++k)
-        entry(ComponentName(*fit, static_cast<int>(k)), QPen(ComponentColour(k), 1.5), false);
+        entry(ComponentName(*fit, static_cast<int>(k), c.celsius), QPen(ComponentColour(k), 1.5), false);
     if (fit->background)
         entry(ComponentName(*fit, static_cast<int>(fit->peaks.size())), QPen(kBackgroundColour, 1.5, Qt::DashLine),
               false);
@@ -314,14 +390,22 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
         painter.restore();
         return;
     }
-    const TFitPictureLayout layout = FitPictureLayout(area, curve, fit);
+    const TFitPictureLayout layout = FitPictureLayout(area, curve, fit, view.logSignal);
     const TLimits shown = view.shown.value_or(layout.automatic);
-    TPictureCanvas canvas{
-        painter, area, QFontMetricsF(font), layout, {shown.xmin, shown.xmax, false}, {shown.ymin, shown.ymax, false},
-        {}};
-    canvas.xLabels = AxisLabelValues(canvas.x, layout.main.Width(), [&](double v) {
-        return canvas.metrics.horizontalAdvance(TemperatureLabel(v)) + 8;
-    });
+    TPictureCanvas canvas{painter,
+                          area,
+                          QFontMetricsF(font),
+                          layout,
+                          {shown.xmin, shown.xmax, false},
+                          {shown.ymin, shown.ymax, false},
+                          {},
+                          view.logSignal,
+                          view.celsius};
+    // Labels at round values of the unit shown.
+    const double offset = view.celsius ? kCelsiusToKelvin : 0;
+    canvas.xLabels =
+        AxisLabelValues({shown.xmin - offset, shown.xmax - offset, false}, layout.main.Width(),
+                        [&](double v) { return canvas.metrics.horizontalAdvance(TemperatureLabel(v)) + 8; });
     const TCurves curves = CurvesOf(curve, fit);
 
     DrawMainFrame(canvas, curve);
@@ -336,7 +420,7 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
 int ComponentAt(const QRectF& area, const TMeasuredCurve& curve, const TFitResult& fit, const TFitView& view,
                 QPointF point, double reach)
 {
-    const TFitPictureLayout layout = FitPictureLayout(area, curve, &fit);
+    const TFitPictureLayout layout = FitPictureLayout(area, curve, &fit, view.logSignal);
     const TRectF& m = layout.main;
     if (!m.Contains(point.x(), point.y()) || curve.T.size() < 2)
         return -1;
@@ -353,7 +437,9 @@ int ComponentAt(const QRectF& area, const TMeasuredCurve& curve, const TFitResul
     int best = -1;
     double nearest = reach;
     const auto consider = [&](const std::vector<double>& v, int component) {
-        const double value = v[i - 1] + f * (v[i] - v[i - 1]);
+        double value = v[i - 1] + f * (v[i] - v[i - 1]);
+        if (view.logSignal)
+            value = value > 0 ? std::log10(value) : NAN;
         const double distance = std::fabs(y.Map(value, m.bottom, m.top) - point.y());
         if (distance <= nearest) {
             nearest = distance;

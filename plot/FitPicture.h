@@ -17,9 +17,15 @@ namespace tsc {
 // background in the main panel, the residual in a narrow panel below on the
 // same temperature axis, a legend on the right.  Painted on any rectangle
 // of any device; the widget, the PNG and the SVG all come from here.
+// On a logarithmic signal axis the main panel's vertical limits are
+// decades (log10 of the signal) and readings at or below zero are not drawn;
+// in degrees Celsius only the temperature axis's labels change (its limits
+// stay in kelvin).
 struct TFitView {
     std::optional<TLimits> shown; // zoomed or panned limits of the main panel
     int highlighted = -1;         // a component drawn wider (hover)
+    bool logSignal = false;
+    bool celsius = false;
 };
 
 struct TFitPictureLayout {
@@ -27,7 +33,8 @@ struct TFitPictureLayout {
     TRectF residual;   // the residual panel (empty without a fit)
     TLimits automatic; // the limits the data alone give the main panel
 };
-TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit);
+TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
+                                   bool logSignal = false);
 
 // The vertical axis's title: the file's header name of the signal column
 // ("counts" for a reader file's TL record), or 'I' for a file without a
@@ -47,7 +54,17 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
 int ComponentAt(const QRectF& area, const TMeasuredCurve& curve, const TFitResult& fit, const TFitView& view,
                 QPointF point, double reach = 6);
 
-// The name a component goes by: "peak 2 (384.4 K)", "background".
-QString ComponentName(const TFitResult& fit, int component);
+// The name a component goes by: "peak 2 (384.4 K)" or "peak 2 (111.3 °C)",
+// "background".
+QString ComponentName(const TFitResult& fit, int component, bool celsius = false);
+
+// Where a component's label stands: its number above its maximum (T in K,
+// the signal), one per component in order; none for a component with no
+// finite value.
+struct TPeakLabel {
+    int component;
+    double T, value;
+};
+std::vector<TPeakLabel> PeakLabels(const TMeasuredCurve& curve, const TFitResult& fit);
 
 } // namespace tsc

@@ -82,4 +82,16 @@ bool TZoomPan::RightMove(double x, double y, const TRectF& plot, const TLimits& 
     return true;
 }
 
+void TZoomPan::Wheel(double x, double y, double notches, const TRectF& plot, const TLimits& shown)
+{
+    if (!plot.Contains(x, y) || notches == 0 || !(plot.Width() > 0) || !(plot.Height() > 0))
+        return;
+    const double factor = std::pow(kWheelFactor, notches);
+    // The value under the mouse; pixel y grows downwards.
+    const double vx = shown.xmin + (x - plot.left) / plot.Width() * (shown.xmax - shown.xmin);
+    const double vy = shown.ymin + (plot.bottom - y) / plot.Height() * (shown.ymax - shown.ymin);
+    limits_ = TLimits{vx - (vx - shown.xmin) * factor, vx + (shown.xmax - vx) * factor, vy - (vy - shown.ymin) * factor,
+                      vy + (shown.ymax - vy) * factor};
+}
+
 } // namespace tsc

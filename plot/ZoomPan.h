@@ -45,6 +45,13 @@ public:
     bool RightMove(double x, double y, const TRectF& plot, const TLimits& shown);
     void RightRelease() { panning_ = false; }
 
+    // The mouse wheel at (x, y): each notch (positive: away from the user)
+    // narrows both axes by kWheelFactor about the value under the mouse,
+    // which stays under it; negative notches widen them.  Outside the plot
+    // area it does nothing.
+    static constexpr double kWheelFactor = 0.8;
+    void Wheel(double x, double y, double notches, const TRectF& plot, const TLimits& shown);
+
     void Undo() { limits_.reset(); }
 
 private:

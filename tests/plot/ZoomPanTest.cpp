@@ -96,4 +96,30 @@ TEST(ZoomPan, PressesOutsideThePlotAreaDoNothing)
     EXPECT_FALSE(zoom.Zoomed());
 }
 
+// The wheel zooms about the mouse: the value under it stays under it, one
+// notch in narrows both axes to 0.8 of their width, one notch out undoes it,
+// and outside the plot area nothing happens.
+TEST(ZoomPan, WheelZoomsAboutTheMouse)
+{
+    TZoomPan zoom;
+    // (200, 100) is 250 K and 0.75 nA: a quarter across, a quarter down.
+    zoom.Wheel(200, 100, 1, kPlot, kAuto);
+    ASSERT_TRUE(zoom.Zoomed());
+    const TLimits in = zoom.Shown(kAuto);
+    EXPECT_NEAR(in.xmax - in.xmin, 160, 1e-9);
+    EXPECT_NEAR(in.ymax - in.ymin, 0.8, 1e-12);
+    EXPECT_NEAR(in.xmin + 0.25 * (in.xmax - in.xmin), 250, 1e-9);
+    EXPECT_NEAR(in.ymin + 0.75 * (in.ymax - in.ymin), 0.75, 1e-12);
+    zoom.Wheel(200, 100, -1, kPlot, in);
+    const TLimits back = zoom.Shown(kAuto);
+    EXPECT_NEAR(back.xmin, kAuto.xmin, 1e-9);
+    EXPECT_NEAR(back.xmax, kAuto.xmax, 1e-9);
+    EXPECT_NEAR(back.ymin, kAuto.ymin, 1e-12);
+    EXPECT_NEAR(back.ymax, kAuto.ymax, 1e-12);
+
+    TZoomPan outside;
+    outside.Wheel(50, 100, 1, kPlot, kAuto);
+    EXPECT_FALSE(outside.Zoomed());
+}
+
 } // namespace

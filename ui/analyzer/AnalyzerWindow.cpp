@@ -337,6 +337,10 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
 
     QSettings settings;
     restoreGeometry(settings.value("geometry").toByteArray());
+    ui_->LogSignalAction->setChecked(settings.value("logSignal", false).toBool());
+    ui_->CelsiusAxisAction->setChecked(settings.value("celsiusAxis", false).toBool());
+    controls_.Chart->SetLogSignal(ui_->LogSignalAction->isChecked());
+    controls_.Chart->SetCelsius(ui_->CelsiusAxisAction->isChecked());
     UpdateRecentFiles({});
     fitted_ = Settings();
     ShowResult();
@@ -429,6 +433,15 @@ void TAnalyzerWindow::ConnectControls()
     connect(ui_->CopyTableAction, &QAction::triggered, this, &TAnalyzerWindow::CopyTable);
     connect(ui_->QuitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui_->CancelAction, &QAction::triggered, this, &TAnalyzerWindow::Cancel);
+    connect(ui_->LogSignalAction, &QAction::toggled, this, [this](bool on) {
+        controls_.Chart->SetLogSignal(on);
+        QSettings().setValue("logSignal", on);
+    });
+    connect(ui_->CelsiusAxisAction, &QAction::toggled, this, [this](bool on) {
+        controls_.Chart->SetCelsius(on);
+        QSettings().setValue("celsiusAxis", on);
+    });
+    connect(ui_->ResetZoomAction, &QAction::triggered, controls_.Chart, &TFitChart::ResetZoom);
     connect(controls_.Records->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList chosen = controls_.Records->selectionModel()->selectedRows();
         if (const TCurveRecord* r = chosen.isEmpty() ? nullptr : records_->RecordAt(chosen.front().row()))

@@ -2,6 +2,7 @@
 #include "ui/analyzer/FitChart.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
@@ -26,10 +27,50 @@ bool StillAClick(const std::optional<QPointF>& press, QPointF at)
 
 } // namespace
 
-TFitChart::TFitChart(QWidget* parent) : QWidget(parent)
+TFitChart::TFitChart(QWidget* parent) : QWidget(parent), reset_(new QToolButton(this))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    reset_->setText(tr("全体を表示"));
+    reset_->setToolTip(tr("ズームと移動を元に戻す (Ctrl+0)"));
+    reset_->hide();
+    connect(reset_, &QToolButton::clicked, this, &TFitChart::ResetZoom);
+}
+
+void TFitChart::SetLogSignal(bool log)
+{
+    if (log == view_.logSignal)
+        return;
+    view_.logSignal = log;
+    zoom_.Undo();
+    PlaceResetButton();
+    update();
+}
+
+void TFitChart::SetCelsius(bool celsius)
+{
+    view_.celsius = celsius;
+    update();
+}
+
+void TFitChart::ResetZoom()
+{
+    zoom_.Undo();
+    PlaceResetButton();
+    update();
+}
+
+TFitPictureLayout TFitChart::Layout() const
+{
+    return FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr, view_.logSignal);
+}
+
+void TFitChart::PlaceResetButton()
+{
+    const TRectF plot = Layout().main;
+    reset_->adjustSize();
+    reset_->move(static_cast<int>(plot.right) - reset_->width() - 4, static_cast<int>(plot.top) + 4);
+    reset_->setVisible(zoom_.Zoomed());
 }
 
 void TFitChart::Show(const TMeasuredCurve& curve, const std::optional<TFitResult>& fit)
@@ -40,13 +81,11 @@ void TFitChart::Show(const TMeasuredCurve& curve, const std::optional<TFitResult
     if (newCurve)
         zoom_.Undo();
     view_.highlighted = -1;
+    PlaceResetButton();
     update();
 }
 
-TLimits TFitChart::Shown() const
-{
-    return zoom_.Shown(FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).automatic);
-}
+TLimits TFitChart::Shown() const { return zoom_.Shown(Layout().automatic); }
 
 TFitView TFitChart::View() const
 {
@@ -58,7 +97,7 @@ TFitView TFitChart::View() const
 
 std::optional<double> TFitChart::TemperatureAt(QPointF point) const
 {
-    const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
+    const TRectF plot = Layout().main;
     if (curve_.T.empty() || !plot.Contains(point.x(), point.y()))
         return std::nullopt;
     const TLimits shown = Shown();
@@ -82,7 +121,7 @@ void TFitChart::paintEvent(QPaintEvent*)
 
 void TFitChart::mousePressEvent(QMouseEvent* event)
 {
-    const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
+    const TRectF plot = Layout().main;
     const QPointF p = event->position();
     if (event->button() == Qt::LeftButton) {
         leftPress_ = p;
@@ -106,9 +145,11 @@ void TFitChart::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::RightButton) {
         if (!StillAClick(rightPress_, p))
             rightPress_.reset();
-        const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
-        if (zoom_.RightMove(p.x(), p.y(), plot, Shown()))
+        const TRectF plot = Layout().main;
+        if (zoom_.RightMove(p.x(), p.y(), plot, Shown())) {
+            PlaceResetButton();
             update();
+        }
         return;
     }
     if (!fit_)
@@ -119,7 +160,7 @@ void TFitChart::mouseMoveEvent(QMouseEvent* event)
         update();
     }
     if (component >= 0)
-        QToolTip::showText(event->globalPosition().toPoint(), ComponentName(*fit_, component), this);
+        QToolTip::showText(event->globalPosition().toPoint(), ComponentName(*fit_, component, view_.celsius), this);
     else
         QToolTip::hideText();
 }
@@ -140,13 +181,32 @@ void TFitChart::mouseReleaseEvent(QMouseEvent* event)
         return;
     const bool click = StillAClick(leftPress_, p);
     leftPress_.reset();
-    const TRectF plot = FitPictureLayout(rect(), curve_, fit_ ? &*fit_ : nullptr).main;
+    const TRectF plot = Layout().main;
     zoom_.LeftRelease(p.x(), p.y(), plot, Shown()); // the final limits; no animation here
+    PlaceResetButton();
     update();
     if (click)
         if (const std::optional<double> T = TemperatureAt(p))
             emit Clicked(*T);
 }
+
+void TFitChart::wheelEvent(QWheelEvent* event)
+{
+    // 120 units make one notch of a wheel; touchpads send fractions.
+    const double notches = event->angleDelta().y() / 120.0;
+    const QPointF p = event->position();
+    const TRectF plot = Layout().main;
+    if (notches == 0 || !plot.Contains(p.x(), p.y())) {
+        event->ignore();
+        return;
+    }
+    zoom_.Wheel(p.x(), p.y(), notches, plot, Shown());
+    PlaceResetButton();
+    update();
+    event->accept();
+}
+
+void TFitChart::resizeEvent(QResizeEvent*) { PlaceResetButton(); }
 
 void TFitChart::leaveEvent(QEvent*)
 {

@@ -137,6 +137,34 @@
         <translation>Stop reading or fitting, and keep the result on screen as it is</translation>
     </message>
     <message>
+        <source>表示</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>強度を対数目盛で表示</source>
+        <translation>Logarithmic intensity</translation>
+    </message>
+    <message>
+        <source>グラフの強度軸を対数目盛にする (小さなピークと裾が見える)</source>
+        <translation>Show the chart's intensity on a logarithmic scale (small peaks and tails show)</translation>
+    </message>
+    <message>
+        <source>温度軸を °C で表示</source>
+        <translation>Temperature axis in °C</translation>
+    </message>
+    <message>
+        <source>グラフの温度軸とピーク名を °C で表示する (フィットと表は K のまま)</source>
+        <translation>Show the chart's temperature axis and peak names in °C (the fit and the tables stay in K)</translation>
+    </message>
+    <message>
+        <source>全体を表示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>グラフのズームと移動を元に戻す</source>
+        <translation>Undo the chart's zoom and pan</translation>
+    </message>
+    <message>
         <source>ファイルのレコード</source>
         <translation>The file's records</translation>
     </message>
@@ -394,6 +422,17 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>バックグラウンドとして使う</source>
         <translation>Use as background</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TFitChart</name>
+    <message>
+        <source>全体を表示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>ズームと移動を元に戻す (Ctrl+0)</source>
+        <translation>Undo the zoom and pan (Ctrl+0)</translation>
     </message>
 </context>
 <context>

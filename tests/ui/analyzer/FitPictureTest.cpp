@@ -34,12 +34,12 @@ TPicture Make(double height, double miss)
     return p;
 }
 
-QImage Draw(const QSize& size, const QRectF& area, const TPicture& p)
+QImage Draw(const QSize& size, const QRectF& area, const TPicture& p, const TFitView& view = {})
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(255, 0, 255)); // a colour the picture never uses
     QPainter painter(&image);
-    DrawFitPicture(painter, area, p.curve, &p.fit, {});
+    DrawFitPicture(painter, area, p.curve, &p.fit, view);
     painter.end();
     return image;
 }
@@ -127,6 +127,73 @@ TEST(FitPicture, TheSignalsNameStandsUprightAboveTheMainPanel)
         EXPECT_GE(ink.left(), layout.main.left - 1) << c.file;
         EXPECT_GT(ink.height(), 6) << c.file; // a capital letter's height at 12 px, not a dash
     }
+}
+
+// On a logarithmic axis the main panel spans the signal's decades: from
+// the smallest positive value (reading or fit) to the largest and a
+// twentieth more, but no deeper than six decades below the top, whatever
+// zeros, negative readings or tiny tails the curve holds; and nothing is
+// drawn outside the picture.
+TEST(FitPicture, ALogarithmicAxisSpansTheSignalsDecades)
+{
+    struct TCase {
+        const char* name;
+        double smallest; // the lowest reading, put at the curve's last point
+        double low;      // the expected lower limit (decades)
+    };
+    const TCase cases[] = {
+        {"down to 10", 10, 1},
+        {"a zero (the rest at least 20)", 0, std::log10(20.0)},
+        {"a negative reading", -3, std::log10(20.0)},
+        {"a tail at 1e-3", 1e-3, 4 - 6},
+    };
+    const QRectF area(100, 40, 1000, 640);
+    for (const TCase& c : cases) {
+        TPicture p = Make(1e4, 1);
+        for (std::size_t i = 0; i < p.curve.I.size(); ++i) {
+            p.curve.I[i] = std::max(p.curve.I[i], 20.0);
+            p.fit.fit[i] = p.curve.I[i];
+        }
+        p.curve.I.back() = c.smallest;
+        const TLimits limits = FitPictureLayout(area, p.curve, &p.fit, true).automatic;
+        EXPECT_NEAR(limits.ymin, c.low, 1e-9) << c.name;
+        EXPECT_NEAR(limits.ymax, 4 + 0.05 * (4 - c.low), 1e-9) << c.name;
+
+        TFitView view;
+        view.logSignal = true;
+        view.celsius = true;
+        const QImage image = Draw(QSize(1200, 720), area, p, view);
+        int strays = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!area.contains(x + 0.5, y + 0.5) && image.pixel(x, y) != qRgb(255, 0, 255))
+                    ++strays;
+        EXPECT_EQ(strays, 0) << c.name;
+    }
+}
+
+// Each component's label stands at its maximum (the reading nearest Tm,
+// where a first-order peak form reaches Im), and its name follows the
+// temperature unit shown.
+TEST(FitPicture, PeakLabelsStandAtEachComponentsMaximum)
+{
+    TMeasuredCurve curve;
+    for (int i = 0; i <= 200; ++i)
+        curve.T.push_back(250 + i);
+    TFitResult fit;
+    fit.peaks.push_back({1000, 330.3, 0.8});
+    fit.peaks.push_back({50, 401.8, 1.1});
+    const std::vector<TPeakLabel> labels = PeakLabels(curve, fit);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].component, 0);
+    EXPECT_EQ(labels[0].T, 330);
+    EXPECT_NEAR(labels[0].value, 1000, 1);
+    EXPECT_EQ(labels[1].component, 1);
+    EXPECT_EQ(labels[1].T, 402);
+    EXPECT_NEAR(labels[1].value, 50, 0.05);
+
+    EXPECT_EQ(ComponentName(fit, 0).toStdString(), "peak 1 (330.3 K)");
+    EXPECT_EQ(ComponentName(fit, 1, true).toStdString(), "peak 2 (128.7 °C)");
 }
 
 } // namespace
