@@ -396,15 +396,18 @@ int RunCurveBatch(const TBatchOptions& o, std::FILE* out, std::FILE* err)
     if (chosen.size() == 1)
         ok = WriteOneCurve(o, chosen[0], outcomes[0], err) && ok;
     if (o.table) {
-        std::string table = CsvLine(RecordTableHeader());
+        std::vector<TTableRow> rows;
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const TChosen& c = chosen[k];
             const TDeconvolution* result = outcomes[k].fitted ? &outcomes[k].result : nullptr;
             const char* unfitted = outcomes[k].interrupted ? "interrupted" : "failed";
-            for (const TTableRow& row :
-                 RecordTableRows(files[c.file].path, *c.record, *c.curve, c.rate, result, unfitted))
-                table += CsvLine(row);
+            for (TTableRow& row : RecordTableRows(files[c.file].path, *c.record, *c.curve, c.rate, result, unfitted))
+                rows.push_back(std::move(row));
         }
+        NumberSharedLevels(rows);
+        std::string table = CsvLine(RecordTableHeader());
+        for (const TTableRow& row : rows)
+            table += CsvLine(row);
         ok = WriteTextFile(*o.table, table, err) && ok;
     }
     if (!inputOk)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "fit/RecordTable.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "fit/FitReport.h"
 #include "commands/NumberText.h"
@@ -26,12 +30,76 @@ std::string CsvField(const std::string& text)
 
 std::string CountOrEmpty(int value) { return value >= 0 ? std::to_string(value) : std::string(); }
 
+// The columns NumberSharedLevels reads and writes.
+constexpr std::size_t kFileColumn = 0, kRecordColumn = 1, kTmColumn = 9, kLevelColumn = 17;
+
+// One fitted maximum: its temperature, the curve it belongs to, its row.
+struct TMaximum {
+    double Tm;
+    std::size_t curve, row;
+};
+
+// The maxima [from, to) (sorted by Tm) cut into levels, each appended to
+// `levels` as its range: at every gap wider than kLevelGap of Tm, then
+// wherever a curve still holds two of a level's maxima, at the widest gap.
+void CutIntoLevels(const std::vector<TMaximum>& m, std::size_t from, std::size_t to,
+                   std::vector<std::pair<std::size_t, std::size_t>>& levels)
+{
+    if (from >= to)
+        return;
+    for (std::size_t k = from + 1; k < to; ++k)
+        if (m[k].Tm - m[k - 1].Tm > kLevelGap * m[k].Tm) {
+            CutIntoLevels(m, from, k, levels);
+            CutIntoLevels(m, k, to, levels);
+            return;
+        }
+    std::set<std::size_t> curves;
+    bool twice = false;
+    for (std::size_t k = from; k < to && !twice; ++k)
+        twice = !curves.insert(m[k].curve).second;
+    if (!twice) {
+        levels.emplace_back(from, to);
+        return;
+    }
+    std::size_t widest = from + 1;
+    for (std::size_t k = from + 1; k < to; ++k)
+        if (m[k].Tm - m[k - 1].Tm > m[widest].Tm - m[widest - 1].Tm)
+            widest = k;
+    CutIntoLevels(m, from, widest, levels);
+    CutIntoLevels(m, widest, to, levels);
+}
+
 } // namespace
+
+void NumberSharedLevels(std::vector<TTableRow>& rows)
+{
+    std::map<std::pair<std::string, std::string>, std::size_t> curveOf;
+    std::vector<TMaximum> maxima;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        TTableRow& row = rows[r];
+        row.resize(RecordTableHeader().size());
+        row[kLevelColumn].clear();
+        const std::string& text = row[kTmColumn];
+        double Tm = NAN;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), Tm);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(Tm))
+            continue;
+        const auto key = std::make_pair(row[kFileColumn], row[kRecordColumn]);
+        const std::size_t curve = curveOf.emplace(key, curveOf.size()).first->second;
+        maxima.push_back({Tm, curve, r});
+    }
+    std::sort(maxima.begin(), maxima.end(), [](const TMaximum& a, const TMaximum& b) { return a.Tm < b.Tm; });
+    std::vector<std::pair<std::size_t, std::size_t>> levels;
+    CutIntoLevels(maxima, 0, maxima.size(), levels);
+    for (std::size_t level = 0; level < levels.size(); ++level)
+        for (std::size_t k = levels[level].first; k < levels[level].second; ++k)
+            rows[maxima[k].row][kLevelColumn] = std::to_string(level + 1);
+}
 
 TTableRow RecordTableHeader()
 {
     return {"file", "record",    "position", "run", "heating_rate", "peaks", "FOM", "status", "peak",
-            "Tm",   "Tm_stderr", "Im",       "Et",  "Et_stderr",    "Vt",    "b",   "charge"};
+            "Tm",   "Tm_stderr", "Im",       "Et",  "Et_stderr",    "Vt",    "b",   "charge", "level"};
 }
 
 std::vector<TTableRow> RecordTableRows(const std::string& file, const TCurveRecord& record, const TMeasuredCurve& curve,
@@ -62,6 +130,7 @@ std::vector<TTableRow> RecordTableRows(const std::string& file, const TCurveReco
                    {std::to_string(k + 1), FormatShortest(p.Tm), FormatShortest(p.TmError), FormatShortest(p.Im),
                     FormatShortest(p.Et), FormatShortest(p.EtError), FormatShortest(level ? level->Vt : NAN),
                     FormatShortest(p.b), FormatShortest(PeakCharge(p, heating))});
+        row.resize(RecordTableHeader().size());
         rows.push_back(std::move(row));
     }
     return rows;

@@ -175,20 +175,22 @@ TEST_F(CurveBatchCli, TableOfEveryCurve)
         rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "file,record,position,run,heating_rate,peaks,FOM,status,peak,Tm,Tm_stderr,Im,Et,Et_stderr,Vt,"
-                       "b,charge");
+                       "b,charge,level");
     EXPECT_EQ(rows[1].rfind(binx_ + ",1,3,1,2,1,", 0), 0u) << rows[1];
     EXPECT_EQ(rows[2].rfind(binx_ + ",3,3,3,2,1,", 0), 0u) << rows[2];
-    EXPECT_EQ(rows[3], zeros + ",1,3,7,2,,,failed,,,,,,,,,");
+    EXPECT_EQ(rows[3], zeros + ",1,3,7,2,,,failed,,,,,,,,,,");
     for (std::size_t k = 1; k < 3; ++k) {
         std::vector<std::string> fields;
         std::stringstream row(rows[k]);
         for (std::string field; std::getline(row, field, ',');)
             fields.push_back(field);
-        ASSERT_EQ(fields.size(), 17u) << rows[k];
+        ASSERT_EQ(fields.size(), 18u) << rows[k];
         EXPECT_EQ(fields[8], "1");
         EXPECT_NEAR(std::stod(fields[9]), k == 1 ? 400 : 430, 1) << rows[k];
         EXPECT_NEAR(std::stod(fields[12]), 1.0, 0.02) << rows[k];
         EXPECT_EQ(fields[15], "1");
+        // Each record's one peak, 30 K apart: two trap levels.
+        EXPECT_EQ(fields[17], k == 1 ? "1" : "2");
     }
 }
 

@@ -289,6 +289,7 @@ TRecordFitsOutcome FitRecords(const TFitters& fitters, const std::string& name, 
              RecordTableRows(name, r, curves[k], recordRate, result, interrupted ? "interrupted" : "failed"))
             outcome.rows.push_back(std::move(row));
     }
+    NumberSharedLevels(outcome.rows);
     if (!outcome.cancelled)
         outcome.global = GlobalFitOfRecords(rateCurves);
     return outcome;

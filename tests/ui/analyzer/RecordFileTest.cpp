@@ -157,10 +157,10 @@ TEST_F(RecordFileTest, FitsEveryGlowCurveIntoTheTableAndExportsItAsCsv)
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "file,record,position,run,heating_rate,peaks,FOM,status,peak,Tm,Tm_stderr,Im,Et,Et_stderr,"
-                        "Vt,b,charge");
+                        "Vt,b,charge,level");
     for (int row = 1; row < 5; ++row) {
         EXPECT_TRUE(lines[row].startsWith("three records.binx,")) << lines[row].toStdString();
-        EXPECT_EQ(lines[row].count(','), 16) << lines[row].toStdString();
+        EXPECT_EQ(lines[row].count(','), 17) << lines[row].toStdString();
     }
 }
 
