@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "model/ExponentialIntegral.h"
@@ -51,18 +53,6 @@ inline constexpr double kNegligibleExponent = -700;
 // F at a fixed temperature, as a function of a (a Jet carries dF/da).
 inline double EscapeAt(double F, double, double) { return F; }
 template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(F, slopeInA * a.v); }
-
-// F at a temperature that is itself a parameter (Tm); dF/dT = T^m exp(-a/T).
-inline double EscapeAtParameter(const TExactEscapeIntegral& F, double, double T, int) { return F.At(T); }
-template <class J> J EscapeAtParameter(const TExactEscapeIntegral& F, const J& a, const J& T, int power)
-{
-    double value = 0, slope = 0;
-    F.ValueAndSlope(T.a, value, slope);
-    double rate = std::exp(-a.a / T.a);
-    for (int k = 0; k < power; ++k)
-        rate *= T.a;
-    return J(value, slope * a.v + rate * T.v);
-}
 
 // F(T) and dF/da at every measured temperature for one value of a, kept
 // while a does not change (Ceres evaluates the same point once per block of
@@ -179,8 +169,20 @@ struct TEscapeCache {
         slope.resize(n);
         if (n == 0)
             return;
-        const TExactEscapeIntegral integral(a, To, power);
-        integral.ValueAndSlope(T[0], F[0], slope[0]);
+        // The closed form only where it is needed: F is 0 at To, the first
+        // reading in a fit.
+        std::optional<TExactEscapeIntegral> integral;
+        const auto closed = [&](double t, double& value, double& valueSlope) {
+            if (!integral)
+                integral.emplace(a, To, power);
+            integral->ValueAndSlope(t, value, valueSlope);
+        };
+        if (T[0] == To) {
+            F[0] = 0;
+            slope[0] = 0;
+        } else {
+            closed(T[0], F[0], slope[0]);
+        }
         const bool hermite = power == 0;
         TEnds previous = hermite ? EndsAt(a, T[0]) : TEnds{};
         for (std::size_t i = 1; i < n; ++i) {
@@ -211,7 +213,7 @@ struct TEscapeCache {
             previous = next;
             const int steps = static_cast<int>(std::ceil(rise / 0.5));
             if (steps > kMaxSteps || !(rise >= 0)) {
-                integral.ValueAndSlope(t1, F[i], slope[i]);
+                closed(t1, F[i], slope[i]);
                 continue;
             }
             double sum = 0, sumSlope = 0;
@@ -220,7 +222,58 @@ struct TEscapeCache {
             slope[i] = slope[i - 1] + sumSlope;
         }
     }
+
+    // F and dF/da at any temperature t (as at a peak's maximum), for the a
+    // of the last Update over the readings T from To: from the reading at
+    // or below t by the same Hermite rule, so that it agrees with F at the
+    // readings to their last digits; the closed form outside the readings
+    // or with an escape rate's power.
+    void At(const std::vector<double>& T, double To, double t, double& value, double& valueSlope) const
+    {
+        if (power != 0 || T.empty() || F.size() != T.size() || !(t >= T.front()) || !(t <= T.back())) {
+            TExactEscapeIntegral(a, To, power).ValueAndSlope(t, value, valueSlope);
+            return;
+        }
+        const std::size_t j =
+            static_cast<std::size_t>(std::upper_bound(T.begin(), T.end(), t) - T.begin()) - 1; // T[j] <= t
+        const double t0 = T[j];
+        if (t == t0) {
+            value = F[j];
+            valueSlope = slope[j];
+            return;
+        }
+        const double rise = a * (t - t0) / (t0 * t);
+        if (!(t0 > 0) || !(rise >= 0) || rise > kMaxSteps * 0.5) {
+            TExactEscapeIntegral(a, To, power).ValueAndSlope(t, value, valueSlope);
+            return;
+        }
+        double sum = 0, sumSlope = 0;
+        SplitHermite(a, t0, t, EndsAt(a, t0), EndsAt(a, t),
+                     std::max(1, static_cast<int>(std::ceil(rise / kHermiteRise))), sum, sumSlope);
+        value = F[j] + sum;
+        valueSlope = slope[j] + sumSlope;
+    }
 };
+
+// F at a temperature that is itself a parameter (Tm); dF/dT = T^m exp(-a/T).
+inline double EscapeAtParameter(const TEscapeCache& cache, const std::vector<double>& T, double To, double, double Tm,
+                                int)
+{
+    double value = 0, slope = 0;
+    cache.At(T, To, Tm, value, slope);
+    return value;
+}
+template <class J>
+J EscapeAtParameter(const TEscapeCache& cache, const std::vector<double>& T, double To, const J& a, const J& Tm,
+                    int power)
+{
+    double value = 0, slope = 0;
+    cache.At(T, To, Tm.a, value, slope);
+    double rate = std::exp(-a.a / Tm.a);
+    for (int k = 0; k < power; ++k)
+        rate *= Tm.a;
+    return J(value, slope * a.v + rate * Tm.v);
+}
 
 // How a peak's third parameter gives a = Et q / k: from the energy itself,
 // or from the ratio u = Et / (k Tm) as a = u Tm.  The ratio fixes the peak's
@@ -277,8 +330,7 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
     const J& Tm = p[1];
     const J a = by == TEnergyBy::Ratio ? p[2] * p[1] : p[2] * kEnergyToKelvin;
     cache.Update(ValueOf(a), To, T, power);
-    const TExactEscapeIntegral integral(ValueOf(a), To, power);
-    const J Fm = EscapeAtParameter(integral, a, Tm, power);
+    const J Fm = EscapeAtParameter(cache, T, To, a, Tm, power);
     if (power != 0)
         return AddPeakWithPower(Im, Tm, a, general ? p + 3 : nullptr, T, cache, Fm, power, sum);
     const J slope = a / (Tm * Tm);

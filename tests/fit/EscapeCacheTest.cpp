@@ -89,6 +89,20 @@ TEST(EscapeCache, AgreesWithTheClosedFormAtEveryReading)
         }
         EXPECT_LT(worstF, 1e-10);
         EXPECT_LT(worstSlope, 1e-10);
+
+        // Between the readings (a peak's maximum), and beyond them.
+        double worstAt = 0, worstAtSlope = 0;
+        for (std::size_t i = 1; i < T.size(); i += 7) {
+            for (const double t : {T[i - 1] + 0.37 * (T[i] - T[i - 1]), T[i], T.back() + 3.3}) {
+                double F = 0, slope = 0, exactF = 0, exactSlope = 0;
+                cache.At(T, To, t, F, slope);
+                exact.ValueAndSlope(t, exactF, exactSlope);
+                worstAt = std::max(worstAt, std::fabs(F / exactF - 1));
+                worstAtSlope = std::max(worstAtSlope, std::fabs(slope / exactSlope - 1));
+            }
+        }
+        EXPECT_LT(worstAt, 1e-10);
+        EXPECT_LT(worstAtSlope, 1e-10);
     }
 }
 
