@@ -55,26 +55,42 @@ TDisagreement CompareEnergies(double Et, double EtError, double fitEt, double fi
     return d;
 }
 
-TRateChecks CheckHeatingRates(const std::vector<TRecordMaxima>& records, std::size_t peak)
+TRateChecks CheckHeatingRates(const std::vector<TRecordMaxima>& records, double chosenTm)
 {
     TRateChecks checks;
     std::vector<double> Tm, B;
-    for (const TRecordMaxima& r : records)
-        if (peak < r.Tm.size() && r.Tm[peak] > 0 && r.rate > 0) {
-            Tm.push_back(r.Tm[peak]);
+    for (const TRecordMaxima& r : records) {
+        double nearest = NAN;
+        for (double t : r.Tm)
+            if (t > 0 && (std::isnan(nearest) || std::fabs(t - chosenTm) < std::fabs(nearest - chosenTm)))
+                nearest = t;
+        if (std::fabs(nearest - chosenTm) <= kRateShift * chosenTm && r.rate > 0) {
+            Tm.push_back(nearest);
             B.push_back(r.rate);
         }
+    }
+    checks.line = HeatingRateLine(Tm, B);
+    const bool oneRate = !B.empty() && std::all_of(B.begin(), B.end(), [&](double b) { return b == B.front(); });
+    if (checks.line)
+        checks.intercept = std::log(checks.line->Et / (kBoltzmannEv * checks.line->Vt));
+    else if (records.empty())
+        checks.refusal = TRateRefusal::NoRecords;
+    else if (Tm.size() < 2)
+        checks.refusal = TRateRefusal::TooFewRecords;
+    else if (oneRate) {
+        checks.refusal = TRateRefusal::OneRate;
+        checks.rate = B.front();
+    } else {
+        checks.refusal = TRateRefusal::NoRise;
+    }
     checks.points.reserve(Tm.size());
     for (std::size_t k = 0; k < Tm.size(); ++k) {
         TRisePoint point;
         point.x = 1 / (kBoltzmannEv * Tm[k]);
         point.lnI = std::log(Tm[k] * Tm[k] / B[k]);
-        point.used = true;
+        point.used = checks.line.has_value();
         checks.points.push_back(point);
     }
-    checks.line = HeatingRateLine(Tm, B);
-    if (checks.line)
-        checks.intercept = std::log(checks.line->Et / (kBoltzmannEv * checks.line->Vt));
     return checks;
 }
 

@@ -53,17 +53,26 @@ inline constexpr double kFlagPercent = 5;
 TDisagreement CompareEnergies(double Et, double EtError, double fitEt, double fitEtError);
 
 // The heating-rate method on one peak across several fitted records: each
-// record's heating rate (K/s) and its fit's maxima (K, by rising Tm).  Peak
-// `peak` of every record that has that many is taken as the same level.
+// record's heating rate (K/s) and its fit's maxima (K, by rising Tm).  The
+// peak is the record's maximum nearest the chosen one's Tm, where it lies
+// within kRateShift of it: a tenfold heating rate moves a glow peak by
+// about k Tm^2 / E ln 10, 6-9 % of Tm for trap levels at E/kTm of 25-40, so
+// a record's maximum beyond that belongs to another level (a record's peak
+// number depends on what else it holds).
+inline constexpr double kRateShift = 0.1;
 struct TRecordMaxima {
     double rate = NAN;
     std::vector<double> Tm;
 };
+// Why there is no line.
+enum class TRateRefusal { None, NoRecords, TooFewRecords, OneRate, NoRise };
 struct TRateChecks {
-    std::optional<THeatingRates> line; // empty: fewer than two records
-    double intercept = NAN;            // ln(Tm^2/B) where 1/kTm reaches 0: ln(E / (k s))
-    std::vector<TRisePoint> points;    // x = 1/kTm, y = ln(Tm^2 / B), all used
+    std::optional<THeatingRates> line; // empty: refused, for `refusal`
+    TRateRefusal refusal = TRateRefusal::None;
+    double rate = NAN;              // the one heating rate of every record (OneRate)
+    double intercept = NAN;         // ln(Tm^2/B) where 1/kTm reaches 0: ln(E / (k s))
+    std::vector<TRisePoint> points; // x = 1/kTm, y = ln(Tm^2 / B); used where there is a line
 };
-TRateChecks CheckHeatingRates(const std::vector<TRecordMaxima>& records, std::size_t peak);
+TRateChecks CheckHeatingRates(const std::vector<TRecordMaxima>& records, double Tm);
 
 } // namespace tsc

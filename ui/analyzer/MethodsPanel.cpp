@@ -295,11 +295,25 @@ void TMethodsPanel::ShowShape()
 
 void TMethodsPanel::ShowRates(std::size_t peak)
 {
-    const TRateChecks rates = CheckHeatingRates(records_, peak);
+    const TRateChecks rates = CheckHeatingRates(records_, result_->fit.peaks[peak].Tm);
     TRisePlot plot = RatePlotOf(rates);
     if (!rates.line) {
-        const QString why = records_.empty() ? tr("複数の昇温速度のレコードのフィットから")
-                                             : tr("このピークのある、最大の違う 2 つ以上のレコードがない");
+        QString why;
+        switch (rates.refusal) {
+        case TRateRefusal::NoRecords:
+        case TRateRefusal::None:
+            why = tr("複数の昇温速度のレコードのフィットから");
+            break;
+        case TRateRefusal::TooFewRecords:
+            why = tr("このピークのあるレコードが 2 つ未満");
+            break;
+        case TRateRefusal::OneRate:
+            why = tr("すべてのレコードが %1 K/s: 昇温速度が 2 つ以上必要").arg(QString::number(rates.rate, 'g', 4));
+            break;
+        case TRateRefusal::NoRise:
+            why = tr("最大の温度が昇温速度とともに上がらない");
+            break;
+        }
         RateEnergy->setText(QStringLiteral("—"));
         for (QLabel* label : {RateEnergy, RateAgreement}) {
             label->setStyleSheet({});

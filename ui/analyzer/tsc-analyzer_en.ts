@@ -617,8 +617,16 @@ Corrected by hand (%1 edits)</translation>
         <translation>from records fitted at several heating rates</translation>
     </message>
     <message>
-        <source>このピークのある、最大の違う 2 つ以上のレコードがない</source>
-        <translation>fewer than two records with this peak at different maxima</translation>
+        <source>このピークのあるレコードが 2 つ未満</source>
+        <translation>fewer than two records hold this peak</translation>
+    </message>
+    <message>
+        <source>すべてのレコードが %1 K/s: 昇温速度が 2 つ以上必要</source>
+        <translation>every record at %1 K/s: the method needs two heating rates or more</translation>
+    </message>
+    <message>
+        <source>最大の温度が昇温速度とともに上がらない</source>
+        <translation>the maxima do not rise with the heating rate</translation>
     </message>
     <message>
         <source>レコード → すべての TL レコードをフィット: 各レコードのこのピークの最大 Tm と昇温速度 B から</source>

@@ -275,7 +275,7 @@ TEST(MethodsPanel, HeatingRatesLineFromTheRecordsMaxima)
         panel.Show(solved.curve, two);
         panel.SelectPeak(1);
         panel.ShowHeatingRates(records);
-        const TRateChecks rates = CheckHeatingRates(records, 1);
+        const TRateChecks rates = CheckHeatingRates(records, two.fit.peaks[1].Tm);
         ASSERT_TRUE(rates.line);
         EXPECT_EQ(rates.line->rates, 4U);
         EXPECT_NEAR(rates.line->Et, E, 1e-6);
@@ -343,4 +343,52 @@ TEST(MethodsPanel, GlobalFitRowShowsTheSharedEnergyOrWhyNot)
         EXPECT_TRUE(panel.GlobalNote->text().contains(QString::fromUtf8(c.note)))
             << panel.GlobalNote->text().toStdString();
     }
+}
+
+// The heating-rate method takes each record's maximum nearest the chosen
+// peak, whatever its number there, and says why it draws no line; points
+// are marked used only where there is one.
+TEST(MethodsPanel, HeatingRatesMatchByTemperatureAndSayWhyNot)
+{
+    const double s = 1e12;
+    const auto maxima = [&](double B, std::vector<double> energies) {
+        TRecordMaxima r{B, {}};
+        for (double E : energies)
+            r.Tm.push_back(FirstOrderTm(E, s, B));
+        return r;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TRecordMaxima> records;
+        TRateRefusal refusal;
+        std::size_t points;
+    };
+    const TCase cases[] = {
+        {"a record with one more peak below",
+         {maxima(0.5, {0.8, 1.0}), maxima(2, {0.6, 0.8, 1.0}), maxima(5, {0.8, 1.0})},
+         TRateRefusal::None,
+         3},
+        {"every record at one rate", {maxima(5, {1.0}), maxima(5, {0.8, 1.0})}, TRateRefusal::OneRate, 2},
+        {"one record holds the peak", {maxima(1, {1.0}), maxima(2, {0.8})}, TRateRefusal::TooFewRecords, 1},
+        {"no records", {}, TRateRefusal::NoRecords, 0},
+    };
+    const double chosen = FirstOrderTm(1.0, s, 1);
+    for (const TCase& c : cases) {
+        const TRateChecks rates = CheckHeatingRates(c.records, chosen);
+        EXPECT_EQ(rates.refusal, c.refusal) << c.name;
+        EXPECT_EQ(rates.line.has_value(), c.refusal == TRateRefusal::None) << c.name;
+        ASSERT_EQ(rates.points.size(), c.points) << c.name;
+        for (const TRisePoint& p : rates.points)
+            EXPECT_EQ(p.used, rates.line.has_value()) << c.name;
+        if (rates.line) {
+            EXPECT_NEAR(rates.line->Et, 1.0, 1e-6) << c.name;
+        }
+    }
+    EXPECT_EQ(CheckHeatingRates(cases[1].records, chosen).rate, 5);
+
+    TMethodsPanel panel;
+    const TSolved solved = OnePeak(chosen, 1.0);
+    panel.Show(solved.curve, solved.result);
+    panel.ShowHeatingRates(cases[1].records);
+    EXPECT_TRUE(panel.RateRecords->text().contains(QStringLiteral("5 K/s"))) << panel.RateRecords->text().toStdString();
 }
