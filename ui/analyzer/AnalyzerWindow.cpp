@@ -28,6 +28,8 @@
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -660,9 +662,20 @@ void TAnalyzerWindow::FitAllRecords()
     const auto job = std::make_shared<TJobLink>(this);
     TDeconvolutionOptions options = FitOptions();
     options.cancel = job->CancelFlag();
-    const auto progress = [this, job](std::size_t done, std::size_t total) {
-        job->Send([this, job, done, total] {
-            if (job == allJob_)
+    const auto started = std::chrono::steady_clock::now();
+    const auto progress = [this, job, started](std::size_t done, std::size_t total) {
+        // The time left at the pace so far (records take alike on average).
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double left = done > 0 ? elapsed / static_cast<double>(done) * static_cast<double>(total - done) : NAN;
+        job->Send([this, job, done, total, left] {
+            if (job != allJob_)
+                return;
+            if (std::isfinite(left) && done < total)
+                statusBar()->showMessage(tr("全 TL レコードをフィット中… %1 / %2 (残り約 %3 秒)")
+                                             .arg(done)
+                                             .arg(total)
+                                             .arg(std::max(1, static_cast<int>(std::lround(left)))));
+            else
                 statusBar()->showMessage(tr("全 TL レコードをフィット中… %1 / %2").arg(done).arg(total));
         });
     };

@@ -408,6 +408,10 @@ Corrected by hand (%1 edits)</translation>
         <translation>Fitting all TL records… %1 of %2</translation>
     </message>
     <message>
+        <source>全 TL レコードをフィット中… %1 / %2 (残り約 %3 秒)</source>
+        <translation>Fitting every TL record… %1 / %2 (about %3 s left)</translation>
+    </message>
+    <message>
         <source>全 TL レコードをフィット中…</source>
         <translation>Fitting all TL records…</translation>
     </message>
