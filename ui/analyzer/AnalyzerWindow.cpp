@@ -445,6 +445,12 @@ void TAnalyzerWindow::ConnectControls()
         QSettings().setValue("celsiusAxis", on);
     });
     connect(ui_->ResetZoomAction, &QAction::triggered, controls_.Chart, &TFitChart::ResetZoom);
+    connect(ui_->AboutAction, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, tr("TSC アナライザについて"),
+                           tr("<b>TSC アナライザ</b> %1<p>熱刺激電流 (TSC) と熱ルミネッセンス (TL) のグロー曲線を"
+                              "トラップ準位に分離する。</p><p>MIT ライセンス</p>")
+                               .arg(QApplication::applicationVersion()));
+    });
     connect(controls_.Records->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList chosen = controls_.Records->selectionModel()->selectedRows();
         if (const TCurveRecord* r = chosen.isEmpty() ? nullptr : records_->RecordAt(chosen.front().row()))
@@ -532,6 +538,8 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
     recordRows_.clear();
     controls_.Methods->ShowHeatingRates({});
     controls_.RecordFits->setRowCount(0);
+    controls_.RecordFits->scrollToTop();
+    controls_.RecordFits->horizontalScrollBar()->setValue(0);
     ui_->ExportRecordFitsAction->setEnabled(false);
     setWindowTitle(tr("TSC アナライザ") + QStringLiteral(" — ") + QFileInfo(path).fileName());
     UpdateRecentFiles(QFileInfo(path).absoluteFilePath());
@@ -1146,23 +1154,36 @@ void TAnalyzerWindow::ShowResult()
     controls_.Quality->setText(quality);
 }
 
-QString TAnalyzerWindow::TableText() const
+namespace {
+
+// A table as tab-separated text, its header first, rows as shown (sorted).
+QString TabSeparated(const QTableWidget& table)
 {
+    const auto text = [](const QTableWidgetItem* item) { return item != nullptr ? item->text() : QString(); };
     QStringList lines;
     QStringList header;
-    for (int c = 0; c < controls_.Table->columnCount(); ++c)
-        header << controls_.Table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table.columnCount(); ++c)
+        header << text(table.horizontalHeaderItem(c));
     lines << header.join('\t');
-    for (int r = 0; r < controls_.Table->rowCount(); ++r) {
+    for (int r = 0; r < table.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < controls_.Table->columnCount(); ++c)
-            cells << controls_.Table->item(r, c)->text();
+        for (int c = 0; c < table.columnCount(); ++c)
+            cells << text(table.item(r, c));
         lines << cells.join('\t');
     }
     return lines.join('\n') + '\n';
 }
 
-void TAnalyzerWindow::CopyTable() { QApplication::clipboard()->setText(TableText()); }
+} // namespace
+
+QString TAnalyzerWindow::TableText() const { return TabSeparated(*controls_.Table); }
+
+// The table of the tab on screen: every record's fits there, else the peaks.
+void TAnalyzerWindow::CopyTable()
+{
+    const bool records = ui_->Tabs->currentWidget() == ui_->RecordFitsPage;
+    QApplication::clipboard()->setText(records ? TabSeparated(*controls_.RecordFits) : TableText());
+}
 
 QString TAnalyzerWindow::SaveComponents(const QString& path) const
 {

@@ -11,11 +11,25 @@
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("tsc-analyzer %s\n", kTscVersion);
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: tsc-analyzer [FILE]\n\n"
+                        "Takes a measured TL or TSC glow curve (a text file: T, I) or a reader's file\n"
+                        "(BIN/BINX, XSYG) apart into its trap levels, in a window.\n\n"
+                        "  FILE       the file to open at once\n"
+                        "  --help     this text\n"
+                        "  --version  the version\n");
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (argv[i][0] == '-' && argv[i][1] == '-') {
+            std::fprintf(stderr, "tsc-analyzer: unknown option '%s' (--help for the usage)\n", argv[i]);
+            return 2;
+        }
+    }
     if (!tsc::HasDisplay("tsc-analyzer"))
         return 1;
     tsc::BeginPlatformStart("tsc-analyzer");

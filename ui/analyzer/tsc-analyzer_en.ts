@@ -137,6 +137,14 @@
         <translation>Stop reading or fitting, and keep the result on screen as it is</translation>
     </message>
     <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>TSC アナライザについて…</source>
+        <translation>About TSC Analyzer…</translation>
+    </message>
+    <message>
         <source>表示</source>
         <translation>View</translation>
     </message>
@@ -195,6 +203,14 @@
 </context>
 <context>
     <name>tsc::TAnalyzerWindow</name>
+    <message>
+        <source>TSC アナライザについて</source>
+        <translation>About TSC Analyzer</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;TSC アナライザ&lt;/b&gt; %1&lt;p&gt;熱刺激電流 (TSC) と熱ルミネッセンス (TL) のグロー曲線をトラップ準位に分離する。&lt;/p&gt;&lt;p&gt;MIT ライセンス&lt;/p&gt;</source>
+        <translation>&lt;b&gt;TSC Analyzer&lt;/b&gt; %1&lt;p&gt;Thermally stimulated current (TSC) and thermoluminescence (TL) glow curves, taken apart into their trap levels.&lt;/p&gt;&lt;p&gt;MIT licence&lt;/p&gt;</translation>
+    </message>
     <message>
         <source>手法</source>
         <translation>Methods</translation>

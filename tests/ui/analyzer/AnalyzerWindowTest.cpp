@@ -447,16 +447,30 @@ TEST_F(HandCorrectionTest, ANewFitEmptiesTheUndoList)
     }
 }
 
-TEST(AnalyzerProgram, VersionWithoutADisplay)
+// --version and --help answer without a display; an unknown option is
+// refused (exit 2) before any window, its name on standard error.
+TEST(AnalyzerProgram, OptionsWithoutADisplay)
 {
-    std::FILE* pipe = popen(
-        ("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TSC_ANALYZER_BINARY) + " --version")
-            .c_str(),
-        "r");
-    char buffer[256] = {};
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
-    EXPECT_EQ(std::string(buffer, n).rfind("tsc-analyzer ", 0), 0u);
+    struct TCase {
+        const char* option;
+        int status;
+        const char* begins; // standard output, then error (2>&1)
+    };
+    const TCase cases[] = {
+        {"--version", 0, "tsc-analyzer "},
+        {"--help", 0, "usage: tsc-analyzer [FILE]"},
+        {"--fit-all", 2, "tsc-analyzer: unknown option '--fit-all'"},
+    };
+    for (const TCase& c : cases) {
+        std::FILE* pipe = popen(("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                 std::string(TSC_ANALYZER_BINARY) + " " + c.option + " 2>&1")
+                                    .c_str(),
+                                "r");
+        char buffer[1024] = {};
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+        EXPECT_EQ(WEXITSTATUS(pclose(pipe)), c.status) << c.option;
+        EXPECT_EQ(std::string(buffer, n).rfind(c.begins, 0), 0u) << c.option << ": " << buffer;
+    }
 }
 
 } // namespace

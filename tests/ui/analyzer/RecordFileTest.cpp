@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,10 @@ TEST_F(RecordFileTest, FitsEveryGlowCurveIntoTheTableAndExportsItAsCsv)
     // click on a row opens its record.
     QTableWidget& table = *window->Controls().RecordFits;
     EXPECT_EQ(table.horizontalHeaderItem(9)->text(), "Tm (K)");
+    // On this tab the copy takes this table, not the peaks'.
+    window->findChild<QAction*>("CopyTableAction")->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("file\trecord\t"))
+        << QApplication::clipboard()->text().left(80).toStdString();
     table.sortItems(9, Qt::DescendingOrder);
     for (int row = 1; row < 4; ++row)
         EXPECT_GE(table.item(row - 1, 9)->data(Qt::DisplayRole).toDouble(),
