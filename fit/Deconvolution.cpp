@@ -968,6 +968,28 @@ std::optional<TDeconvolution> WithoutModelError(const TContext& exact, const TDe
     return e;
 }
 
+// An automatic count's final decomposition `d`, fitted in `chosen`'s
+// context: where the user set no error model, the curve is asked whether it
+// shows the model's inexactness at all (WithoutModelError); otherwise, or
+// where it does, the components that are not earned are left out
+// (LeaveOutUndetermined, judged in `judge`'s context).
+TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDeconvolution d, const TCountLog& log,
+                           const TErrorModel& given, int threads)
+{
+    if (std::isnan(given.modelError) && std::isnan(given.temperatureError)) {
+        const TNoise exactNoise = SearchNoise(chosen.noise, false);
+        const TContext exact{chosen.curve,      exactNoise,     chosen.general, chosen.background, threads,
+                             chosen.candidates, chosen.largest, chosen.sink,    chosen.escapePower};
+        if (std::optional<TDeconvolution> e = WithoutModelError(exact, d))
+            return std::move(*e);
+    }
+    TContext judgeChosen = judge;
+    judgeChosen.general = chosen.general;
+    judgeChosen.background = chosen.background;
+    judgeChosen.sink = chosen.sink;
+    return LeaveOutUndetermined(judgeChosen, chosen, std::move(d), log);
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -1061,18 +1083,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     TDeconvolution d = FinalFit(chosen, *found[index], wanted == 0 ? &logs[index] : nullptr);
     if (wanted > 0 || !(judged.modelError > 0))
         return d;
-    if (std::isnan(options.errors.modelError) && std::isnan(options.errors.temperatureError)) {
-        const TNoise exactNoise = SearchNoise(noise, false);
-        const TContext exact{curve,      exactNoise,       chosen.general, chosen.background,  threads,
-                             candidates, Largest(curve.I), &sink,          options.escapePower};
-        if (std::optional<TDeconvolution> e = WithoutModelError(exact, d))
-            return std::move(*e);
-    }
-    TContext judgeChosen = judge;
-    judgeChosen.general = found[index]->general;
-    judgeChosen.background = found[index]->background;
-    judgeChosen.sink = &sink;
-    return LeaveOutUndetermined(judgeChosen, chosen, std::move(d), logs[index]);
+    return SettleCount(judge, chosen, std::move(d), logs[index], options.errors, threads);
 }
 
 } // namespace

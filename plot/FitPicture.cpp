@@ -243,8 +243,8 @@ void DrawMainFrame(const TPictureCanvas& c, const TMeasuredCurve& curve)
     TAxisLabels yLabels = AxisLabelValues(c.y, m.Height(), [&](double) { return 2.0 * c.metrics.height(); });
     if (c.logSignal && yLabels.step < 1 && c.y.max - c.y.min >= 2) {
         std::vector<double> decades;
-        for (double v = std::ceil(c.y.min); v <= c.y.max; v += 1)
-            decades.push_back(v);
+        for (auto k = static_cast<long>(std::ceil(c.y.min)); static_cast<double>(k) <= c.y.max; ++k)
+            decades.push_back(static_cast<double>(k));
         yLabels.values = decades;
         yLabels.step = 1;
     }
