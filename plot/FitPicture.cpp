@@ -299,9 +299,14 @@ void DrawCurves(const TPictureCanvas& c, const TMeasuredCurve& curve, const TFit
             const double x = c.Px(label.T), y = c.Py(label.value);
             if (!std::isfinite(y))
                 continue;
+            // On a light patch, so that the total fit or the readings passing
+            // through do not hide it.
+            const QString number = QString::number(label.component + 1);
+            const double width = QFontMetricsF(bold).horizontalAdvance(number) + 4;
+            const QRectF box(x - width / 2, y - c.metrics.height() - 2, width, c.metrics.height());
+            painter.fillRect(box, QColor(255, 255, 255, 200));
             painter.setPen(ComponentColour(static_cast<std::size_t>(label.component)));
-            painter.drawText(QRectF(x - 20, y - c.metrics.height() - 2, 40, c.metrics.height()),
-                             Qt::AlignHCenter | Qt::AlignBottom, QString::number(label.component + 1));
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, number);
         }
     }
     painter.restore();
