@@ -65,9 +65,10 @@ template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(
 // times powers of a/t and 1/t: one exp per reading, on a fit's usual grid,
 // where f grows by less than a factor e^0.3 from one reading to the next.
 // Wider intervals are split into sub-intervals as short, one exp each.  The
-// first temperature, and any interval across which f grows by more than
-// e^(kMaxSteps/2) (a very coarse grid or a very steep rise), take the closed
-// form instead, which is several times dearer per reading.  F keeps its
+// first temperature (where it is not To, at which F is 0), and any interval
+// across which f grows by more than e^(kMaxSteps/2) (a very coarse grid or a
+// very steep rise), take the closed form instead, which is several times
+// dearer per reading.  F keeps its
 // relative accuracy where exp(-a/t) is tiny, since only positive terms are
 // added.
 // With an escape rate's power m the integrand is t^m exp(-a/t) and dF/da
