@@ -30,8 +30,12 @@ std::string CsvField(const std::string& text)
 
 std::string CountOrEmpty(int value) { return value >= 0 ? std::to_string(value) : std::string(); }
 
-// The columns NumberSharedLevels reads and writes.
-constexpr std::size_t kFileColumn = 0, kRecordColumn = 1, kTmColumn = 9, kLevelColumn = 17;
+// Where a column of the header stands.
+std::size_t ColumnOf(const std::string& name)
+{
+    const TTableRow header = RecordTableHeader();
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+}
 
 // One fitted maximum: its temperature, the curve it belongs to, its row.
 struct TMaximum {
@@ -73,18 +77,20 @@ void CutIntoLevels(const std::vector<TMaximum>& m, std::size_t from, std::size_t
 
 void NumberSharedLevels(std::vector<TTableRow>& rows)
 {
+    const std::size_t fileColumn = ColumnOf("file"), recordColumn = ColumnOf("record"), tmColumn = ColumnOf("Tm"),
+                      levelColumn = ColumnOf("level");
     std::map<std::pair<std::string, std::string>, std::size_t> curveOf;
     std::vector<TMaximum> maxima;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         TTableRow& row = rows[r];
         row.resize(RecordTableHeader().size());
-        row[kLevelColumn].clear();
-        const std::string& text = row[kTmColumn];
+        row[levelColumn].clear();
+        const std::string& text = row[tmColumn];
         double Tm = NAN;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), Tm);
         if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(Tm))
             continue;
-        const auto key = std::make_pair(row[kFileColumn], row[kRecordColumn]);
+        const auto key = std::make_pair(row[fileColumn], row[recordColumn]);
         const std::size_t curve = curveOf.emplace(key, curveOf.size()).first->second;
         maxima.push_back({Tm, curve, r});
     }
@@ -93,7 +99,7 @@ void NumberSharedLevels(std::vector<TTableRow>& rows)
     CutIntoLevels(maxima, 0, maxima.size(), levels);
     for (std::size_t level = 0; level < levels.size(); ++level)
         for (std::size_t k = levels[level].first; k < levels[level].second; ++k)
-            rows[maxima[k].row][kLevelColumn] = std::to_string(level + 1);
+            rows[maxima[k].row][levelColumn] = std::to_string(level + 1);
 }
 
 TTableRow RecordTableHeader()
