@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "commands/NumberText.h"
+
 namespace tsc {
 
 namespace {
@@ -274,9 +276,11 @@ std::string MakeGlowCurve(TCurveRecord& r, const TPairs& counts, const TPairs& h
             ++after;
             continue;
         }
-        char line[64];
-        std::snprintf(line, sizeof line, "%.17g,%.17g\n", HeaterAt(heater, t) + kCelsiusToKelvin, counts.value[k]);
-        text += line;
+        // '.' whatever the locale: the text is read back as a curve file.
+        text += FormatShortest(HeaterAt(heater, t) + kCelsiusToKelvin);
+        text += ',';
+        text += FormatShortest(counts.value[k]);
+        text += '\n';
     }
     try {
         TMeasuredCurve curve = ReadMeasuredCurve(text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -234,7 +235,14 @@ TEST(XsygFile, TlRecordOnItsHeaterCurve)
         bool predefinedNote;
     };
     for (const TCase c : {TCase{"measured", false}, TCase{"predefined", true}}) {
+        // A program that follows the user's locale (as the window does) may
+        // print decimal commas; the record's curve stays the same.
+        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+        const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
         const TXsygFile file = ReadXsygFile(Xsyg(TlRecord(c.heater)));
+        std::setlocale(LC_NUMERIC, before.c_str());
+        if (!comma)
+            std::printf("note: no de_DE.UTF-8 locale here; read under the C locale only\n");
         ASSERT_EQ(file.records.size(), 1u) << c.heater;
         const TCurveRecord& r = file.records[0];
         EXPECT_EQ(r.type, "TL");
