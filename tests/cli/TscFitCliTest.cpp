@@ -343,7 +343,7 @@ TEST_F(TscFitCli, HelpAndVersion)
     EXPECT_EQ(Fit({"--version"}).out.rfind("tsc-fit ", 0), 0u);
 }
 
-// The worked example of the README, with the real programs: three levels
+// The worked example of docs/tsc-fit.md, with the real programs: three levels
 // made by tsc-sweep, fitted back, the components and the picture written.
 TEST_F(TscFitCli, ThreeLevelsFromTscSweepFittedBack)
 {

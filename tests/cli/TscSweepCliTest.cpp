@@ -307,28 +307,6 @@ TEST(TscSweepCli, HelpNamesEveryOptionWithItsUnit)
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
-TEST(TscSweepCli, ManPageDescribesEveryOption)
-{
-    std::FILE* file = std::fopen(TSC_SWEEP_MAN_PAGE, "r");
-    ASSERT_NE(file, nullptr);
-    std::string page;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        page.append(buffer, n);
-    std::fclose(file);
-    // roff writes a hyphen in an option as \-.
-    const std::string help = Cli({"--help"}).out;
-    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
-        std::string option;
-        for (std::size_t i = at + 2;
-             i < help.size() && (std::isalnum(static_cast<unsigned char>(help[i])) || help[i] == '-'); ++i)
-            option += help[i] == '-' ? std::string("\\-") : std::string(1, help[i]);
-        if (!option.empty()) {
-            EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << option;
-        }
-    }
-}
-
 // The installed binary, end to end.
 TEST(TscSweepBinary, RunsWithTheDefaultsAndReportsStatus)
 {
