@@ -114,14 +114,9 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   by TAU s (0 to 1000); each curve read B*TAU K cooler\n"
                               "  -h, --help       this text\n"
                               "  --version        the program's version\n\n"
-                              "Output: 'name value unit' lines (see the README); 'I' is the file's unit.\n"
+                              "Output: 'name value unit' lines (docs/tsc-fit.md); 'I' is the file's unit.\n"
                               "Exit status: 0 done; 1 the fit or an output failed; 2 a bad command line or\n"
                               "an unusable file (reported with its line).\n";
-
-// Heating rates a glow curve is measured at, with room on both sides (TSC
-// ramps of a few mK/s, flash heating at hundreds of K/s); far beyond them
-// the frequency factor and the charge overflow.
-constexpr double kSlowestRate = 1e-6, kFastestRate = 1e6; // K/s
 
 // A sample's thermal lag behind its thermocouple: seconds in a reader's
 // oven; a quarter of an hour and more is no lag but a broken contact.

@@ -29,6 +29,47 @@ double PeakCharge(const TFitPeak& p, const THeating& heating, int escapePower)
     return level ? TrapCharge(level->Nt, 1) * 1e9 * p.Im : NAN;
 }
 
+TReportedPeak ReportedPeak(const TMeasuredCurve& curve, const TDeconvolution& result, std::size_t peak,
+                           double heatingRate, double gamma)
+{
+    const TFitResult& fit = result.fit;
+    const TFitPeak& p = fit.peaks[peak];
+    TReportedPeak r;
+    r.Tm = p.Tm;
+    r.TmError = p.TmError;
+    r.Im = p.Im;
+    r.ImError = p.ImError;
+    r.Et = p.Et;
+    r.EtError = p.EtError;
+    // Vt does not depend on the peak's size.  A component peaking before the
+    // first reading has no level in this heating: no Vt, no charge (its
+    // warning says why).
+    const THeating heating{curve.T.front(), heatingRate, 1};
+    const std::optional<TTrapLevel> level = LevelFromPeak({1, p.Tm, p.Et, p.b, fit.escapePower}, heating);
+    if (level && fit.escapePower != 2)
+        r.Vt = level->Vt;
+    if (level && fit.escapePower == 2) {
+        r.sigma = level->Vt / gamma;
+        r.sigmaError = r.sigma * p.lnRateError;
+    }
+    if (fit.general) {
+        r.b = p.b;
+        r.bError = p.bError;
+    }
+    if (level)
+        r.charge = PeakCharge(p, heating, fit.escapePower);
+    for (const auto& [hold, what] : {std::pair{p.holdTm, "Tm"}, {p.holdEt, "Et"}, {p.holdB && fit.general, "b"}})
+        if (hold) {
+            if (!r.held.empty())
+                r.held += ',';
+            r.held += what;
+        }
+    for (const auto& [k, why] : result.warnings)
+        if (k == peak)
+            r.warnings.push_back(why);
+    return r;
+}
+
 std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, double heatingRate,
                                         double gamma)
 {
@@ -55,9 +96,8 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         lines.emplace_back("prefactor T2 -");
         lines.push_back(Line("gamma", gamma, "cm^-2*s^-1*K^-2"));
     }
-    const THeating heating{curve.T.front(), heatingRate, 1};
     for (std::size_t k = 0; k < fit.peaks.size(); ++k) {
-        const TFitPeak& p = fit.peaks[k];
+        const TReportedPeak p = ReportedPeak(curve, result, k, heatingRate, gamma);
         const std::string name = "peak" + std::to_string(k + 1) + '.';
         lines.push_back(Line(name + "Tm", p.Tm, "K"));
         lines.push_back(Line(name + "Tm_stderr", p.TmError, "K"));
@@ -65,41 +105,22 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         lines.push_back(Line(name + "Im_stderr", p.ImError, "I"));
         lines.push_back(Line(name + "Et", p.Et, "eV"));
         lines.push_back(Line(name + "Et_stderr", p.EtError, "eV"));
-        // Vt does not depend on the peak's size.  A component peaking before
-        // the first reading has no level in this heating: no Vt, no charge
-        // (its warning says why).
-        const std::optional<TTrapLevel> level = LevelFromPeak({1, p.Tm, p.Et, p.b, fit.escapePower}, heating);
-        if (level && !T2)
-            lines.push_back(Line(name + "Vt", level->Vt, "Hz"));
-        if (level && T2) {
-            const double sigma = level->Vt / gamma;
-            lines.push_back(Line(name + "sigma", sigma, "cm^2"));
-            lines.push_back(Line(name + "sigma_stderr", sigma * p.lnRateError, "cm^2"));
+        if (!std::isnan(p.Vt))
+            lines.push_back(Line(name + "Vt", p.Vt, "Hz"));
+        if (!std::isnan(p.sigma)) {
+            lines.push_back(Line(name + "sigma", p.sigma, "cm^2"));
+            lines.push_back(Line(name + "sigma_stderr", p.sigmaError, "cm^2"));
         }
-        std::string held;
-        for (const auto& [hold, what] : {std::pair{p.holdTm, "Tm"}, {p.holdEt, "Et"}, {p.holdB && fit.general, "b"}})
-            if (hold) {
-                if (!held.empty())
-                    held += ',';
-                held += what;
-            }
-        if (!held.empty()) {
-            std::string line = name;
-            line.append("held ").append(held).append(" -");
-            lines.push_back(line);
-        }
+        if (!p.held.empty())
+            lines.push_back(std::string(name).append("held ").append(p.held).append(" -"));
         if (fit.general) {
             lines.push_back(Line(name + "b", p.b, "-"));
             lines.push_back(Line(name + "b_stderr", p.bError, "-"));
         }
-        if (level)
-            lines.push_back(Line(name + "charge", PeakCharge(p, heating, fit.escapePower), "I*s"));
-        for (const auto& [peak, why] : result.warnings)
-            if (peak == k) {
-                std::string line = name;
-                line.append("warning ").append(why);
-                lines.push_back(line);
-            }
+        if (!std::isnan(p.charge))
+            lines.push_back(Line(name + "charge", p.charge, "I*s"));
+        for (const std::string& why : p.warnings)
+            lines.push_back(std::string(name).append("warning ").append(why));
     }
     if (fit.background) {
         lines.push_back(Line("background.A", fit.backgroundA, "I"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,11 @@
 #include "model/TrapLevels.h"
 
 namespace tsc {
+
+// Heating rates a glow curve is measured at, with room on both sides (TSC
+// ramps of a few mK/s, flash heating at hundreds of K/s); far beyond them
+// the frequency factor and the charge overflow.
+inline constexpr double kSlowestRate = 1e-6, kFastestRate = 1e6; // K/s
 
 // The fit as "name value unit" lines, peaks numbered by rising Tm:
 //   peaks, status (converged, iteration-limit, at-bound), iterations, noise
@@ -34,6 +41,19 @@ namespace tsc {
 // being the peak condition's s over `gamma`.
 std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, double heatingRate,
                                         double gamma = kSiliconElectronGamma);
+
+// One component's values as the report gives them (NAN where it gives none):
+// Vt with the constant prefactor, sigma and its error with T^2, b and its
+// error with general order; Vt, sigma and the charge only for a component
+// with a level in this heating.  `held`: "Tm,Et,b" as far as held.
+struct TReportedPeak {
+    double Tm = NAN, TmError = NAN, Im = NAN, ImError = NAN, Et = NAN, EtError = NAN;
+    double Vt = NAN, sigma = NAN, sigmaError = NAN, b = NAN, bError = NAN, charge = NAN;
+    std::string held;
+    std::vector<std::string> warnings;
+};
+TReportedPeak ReportedPeak(const TMeasuredCurve& curve, const TDeconvolution& result, std::size_t peak,
+                           double heatingRate, double gamma = kSiliconElectronGamma);
 
 // The energies by a method that needs no kinetic model, as "name value unit"
 // lines (Methods.h), on one fitted component (`peak`, 0-based: the others
