@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sources=$(git ls-files 'model/*.cpp' 'commands/*.cpp' 'fit/*.cpp' 'cli/*.cpp' 'plot/*.cpp' 'ui/*.cpp' 'ui/simulator/*.cpp' 'ui/chart/*.cpp' 'ui/analyzer/*.cpp' | grep -v FitPlotUnavailable)
+sources=$(git ls-files 'api/*.cpp' 'model/*.cpp' 'commands/*.cpp' 'fit/*.cpp' 'cli/*.cpp' 'plot/*.cpp' 'ui/*.cpp' 'ui/simulator/*.cpp' 'ui/chart/*.cpp' 'ui/analyzer/*.cpp' | grep -v FitPlotUnavailable)
 all=$(git ls-files '*.cpp' '*.h')
 
 echo "licence lines"
@@ -20,7 +20,7 @@ clang-format --dry-run --Werror $all
 
 echo "cppcheck"
 cppcheck --enable=warning,performance,portability --std=c++20 --library=qt --inline-suppr \
-  --error-exitcode=1 --quiet -I . model commands fit plot cli ui
+  --error-exitcode=1 --quiet -I . -I include model commands fit plot cli ui api
 
 echo "clang-tidy"
 # The compile commands of a configured build (with Qt's generated headers).

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools libgl-dev libboost-dev appstream
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck
 )
 
