@@ -10,6 +10,7 @@
 #include "fit/CurveFile.h"
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
+#include "fit/GlobalFit.h"
 #include "fit/Methods.h"
 #include "fit/MeasuredCurve.h"
 #include "model/TrapLevels.h"
@@ -310,6 +311,47 @@ std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const s
         throw Error(e.what());
     }
     return values;
+}
+
+TogetherResult FitTogether(const std::vector<FitResult>& fits)
+{
+    if (fits.size() < 2)
+        throw Error("fitting together takes two curves or more, not " + std::to_string(fits.size()));
+    std::vector<TRateCurve> set;
+    for (std::size_t c = 0; c < fits.size(); ++c) {
+        const auto* state = static_cast<const TFitState*>(fits[c].state.get());
+        if (!state)
+            throw Error("curve " + std::to_string(c + 1) + " holds no fit (Fit makes one)");
+        const TFitResult& fit = state->result.fit;
+        const TFitResult& first = static_cast<const TFitState*>(fits[0].state.get())->result.fit;
+        if (fit.escapePower != 0)
+            throw Error("curve " + std::to_string(c + 1) +
+                        " was fitted with the T2 prefactor: curves are fitted "
+                        "together with the constant one");
+        if (fit.peaks.size() != first.peaks.size() || fit.general != first.general)
+            throw Error("curve " + std::to_string(c + 1) + " has " + std::to_string(fit.peaks.size()) + " peaks of " +
+                        (fit.general ? "general" : "first") + " order, curve 1 " + std::to_string(first.peaks.size()) +
+                        " of " + (first.general ? "general" : "first") + " order: fit them with the same count");
+        set.push_back({state->curve, fits[c].heatingRate, state->result.noise, fit});
+    }
+    const TGlobalResult g = FitGlobal(set);
+    TogetherResult r;
+    r.status = StatusName(g.status);
+    r.why = g.why;
+    r.kinetics = g.general ? "general" : "first";
+    r.iterations = g.iterations;
+    r.fom = g.fom;
+    r.chi2Reduced = g.chi2Reduced;
+    for (const TGlobalPeak& p : g.peaks)
+        r.peaks.push_back(
+            {p.Et, p.EtError, std::exp(p.lnS), p.lnSError, g.general ? p.b : NAN, g.general ? p.bError : NAN});
+    for (const TGlobalCurve& c : g.curves) {
+        r.n0.push_back(c.n0);
+        r.Im.push_back(c.Im);
+        r.curveFom.push_back(c.fom);
+        r.fitted.push_back(c.fit);
+    }
+    return r;
 }
 
 RateLine HeatingRateLine(const std::vector<double>& Tm, const std::vector<double>& rates)

@@ -355,6 +355,51 @@ PYBIND11_MODULE(tsc, m)
           py::arg("celsius") = false,
           "Deconvolve a record, or temperatures (K) and readings, into trap levels as tsc-fit does.");
     m.def(
+        "fit_together",
+        [](const std::vector<const PyFit*>& fits) {
+            std::vector<FitResult> results;
+            for (const PyFit* f : fits)
+                results.push_back(f->Result());
+            const TogetherResult r = [&] {
+                const py::gil_scoped_release release;
+                return FitTogether(results);
+            }();
+            py::dict d;
+            d["status"] = r.status;
+            d["why"] = r.why;
+            d["kinetics"] = r.kinetics;
+            d["iterations"] = r.iterations;
+            d["FOM"] = r.fom;
+            d["chi2_reduced"] = r.chi2Reduced;
+            py::list peaks;
+            for (std::size_t k = 0; k < r.peaks.size(); ++k) {
+                const SharedPeak& p = r.peaks[k];
+                py::dict peak;
+                peak["peak"] = k + 1;
+                peak["Et"] = p.Et;
+                peak["Et_stderr"] = p.EtStderr;
+                peak["Vt"] = p.Vt;
+                peak["lnVt_stderr"] = p.lnVtStderr;
+                peak["b"] = p.b;
+                peak["b_stderr"] = p.bStderr;
+                peaks.append(peak);
+            }
+            d["peaks"] = peaks;
+            py::list curves;
+            for (std::size_t c = 0; c < r.n0.size(); ++c) {
+                py::dict curve;
+                curve["n0"] = r.n0[c];
+                curve["Im"] = r.Im[c];
+                curve["FOM"] = r.curveFom[c];
+                curve["fit"] = Array(r.fitted[c]);
+                curves.append(curve);
+            }
+            d["curves"] = curves;
+            return d;
+        },
+        py::arg("fits"),
+        "Fits of one sample's curves (same count and kinetics) fitted together: Et, Vt (and b) shared.");
+    m.def(
         "heating_rate_line",
         [](const py::object& Tm, const py::object& rates) {
             const RateLine line = HeatingRateLine(Vector(Tm, "Tm"), Vector(rates, "rates"));

@@ -177,6 +177,30 @@ TSC_API FitResult Fit(const Curve& curve, const FitOptions& options = {}, double
 TSC_API std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const std::string& method,
                                                            int peak = 0, double cut = 0.1);
 
+// Curves of one sample (one aliquot at several doses, or at several heating
+// rates), each already fitted with the same number of peaks and kinetics and
+// the constant prefactor, fitted together: each level's Et, Vt (and b)
+// shared, each curve's amounts and background its own.
+struct SharedPeak {
+    double Et = NAN, EtStderr = NAN;   // eV
+    double Vt = NAN, lnVtStderr = NAN; // Hz; the error of ln Vt
+    double b = NAN, bStderr = NAN;     // general order only
+};
+struct TogetherResult {
+    std::string status; // "converged", ...
+    std::string why;    // for a status other than converged
+    std::string kinetics;
+    int iterations = 0;
+    double fom = NAN, chi2Reduced = NAN; // over every reading of every curve
+    std::vector<SharedPeak> peaks;
+    // Per curve: each peak's trapped charge n0 and its largest value, the
+    // curve's FOM and the model at each of its readings.
+    std::vector<std::vector<double>> n0, Im;
+    std::vector<double> curveFom;
+    std::vector<std::vector<double>> fitted;
+};
+TSC_API TogetherResult FitTogether(const std::vector<FitResult>& fits);
+
 // Curves of one sample at several heating rates: per peak Et and the
 // frequency factor from the line ln(Tm^2/B) against 1/kTm.
 // Errors need three rates (from the line's scatter); NAN with two.

@@ -156,6 +156,27 @@ def test_a_reader_files_records_and_metadata(reader_file):
     assert fit.report == [line.removeprefix("record1.") for line in tsc_fit(reader_file, "--record", "1")]
 
 
+def test_fitting_together_is_tsc_fits_consistent_fit(reader_file):
+    printed = {line.split()[0]: line.split()[1] for line in tsc_fit("--consistent", reader_file)}
+    peaks, kinetics = int(printed["consistent.peaks"]), printed["consistent.kinetics"]
+    fits = [tsc.fit(r, peaks=peaks, kinetics=kinetics) for r in tsc.read(str(reader_file))]
+    together = tsc.fit_together(fits)
+    assert together["status"] == "converged" and len(together["peaks"]) == peaks == 2
+    for p in together["peaks"]:
+        for name in ("Et", "Et_stderr", "Vt", "lnVt_stderr"):
+            assert p[name] == pytest.approx(float(printed[f"global.peak{p['peak']}.{name}"]), rel=1e-14), name
+    for c, curve in enumerate(together["curves"], 1):
+        assert curve["FOM"] == pytest.approx(float(printed[f"global.curve{c}.FOM"]), rel=1e-14)
+        assert curve["n0"][0] == pytest.approx(float(printed[f"global.curve{c}.peak1.n0"]), rel=1e-14)
+    # The same levels in every curve: the doses' ratios are the charges'.
+    n0 = [curve["n0"][0] for curve in together["curves"]]
+    assert n0[1] / n0[0] == pytest.approx(2, rel=0.02) and n0[2] / n0[0] == pytest.approx(4, rel=0.02)
+    with pytest.raises(tsc.Error, match="fit them with the same count"):
+        tsc.fit_together([fits[0], tsc.fit(tsc.read(str(reader_file))[1], peaks=1)])
+    with pytest.raises(tsc.Error, match="two curves or more"):
+        tsc.fit_together(fits[:1])
+
+
 def test_the_example_draws_et_against_dose(reader_file, tmp_path):
     example = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "examples", "et_against_dose.py")
     out = tmp_path / "et.png"
