@@ -26,4 +26,7 @@ echo "clang-tidy"
 # The compile commands of a configured build (with Qt's generated headers).
 cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build --target tsc_simulator_autogen tsc_analyzer_autogen >/dev/null
-echo "$sources" | xargs -P"$(nproc)" -n4 clang-tidy -p build --quiet
+# Units unchanged since a clean run (their preprocessed text, flags and the
+# checks) are skipped: the same findings, in seconds instead of minutes.
+# shellcheck disable=SC2086
+scripts/clang-tidy-cached.py build $sources

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the libFuzzer targets with clang under ASan/UBSan and runs each for
-# FUZZ_SECONDS (default 60) from the seed corpus in fuzz/corpus, one target
-# per core at a time.  New inputs go to a scratch folder, so the repository
+# Builds the libFuzzer targets with clang under ASan/UBSan and runs each from
+# the seed corpus in fuzz/corpus, one target per core at a time: the number
+# readers, whose inputs are one short field, for 20 s; the sweep for 30 s;
+# the file readers and the fit, whose inputs have structure to explore, for
+# 40-50 s.  FUZZ_SECONDS, where set, gives every target that time instead.  New inputs go to a scratch folder, so the repository
 # is not changed; a crash leaves its input in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
 
 CXX=clang++ cmake -S . -B build-fuzz -DTSC_FUZZ=ON -DTSC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,7 +18,8 @@ cmake --build build-fuzz -j"$jobs" >/dev/null
 # marks a failure.
 failures=$(mktemp -d)
 run_target() {
-  local target=${1%%:*} corpus=${1##*:}
+  local target=${1%%:*} rest=${1#*:}
+  local corpus=${rest%%:*} seconds=${FUZZ_SECONDS:-${rest##*:}}
   local scratch log status=0
   scratch=$(mktemp -d)
   log=$(mktemp)
@@ -33,8 +35,9 @@ run_target() {
   rm -rf "$scratch" "$log"
 }
 
-for pair in FuzzNumberReading:reading FuzzNumberText:text FuzzSweep:sweep FuzzCurveReading:curve FuzzBinReading:bin \
-            FuzzXsygReading:xsyg FuzzGlowFit:fit; do
+# Longest first, so that the two cores end together.
+for pair in FuzzGlowFit:fit:50 FuzzCurveReading:curve:40 FuzzBinReading:bin:40 FuzzXsygReading:xsyg:40 \
+            FuzzSweep:sweep:30 FuzzNumberReading:reading:20 FuzzNumberText:text:20; do
   while (( $(jobs -rp | wc -l) >= jobs )); do
     wait -n || true
   done
