@@ -22,7 +22,11 @@ CXX=g++ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTSC_WERROR=ON -DTSC_BUI
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTSC_SANITIZE=ON -DTSC_WERROR=ON >/dev/null
+# Debug (assertions on) at -O1, as the sanitizers' authors advise: every
+# check stays, and the fits run several times faster than at -O0 (the
+# slowest tests took 2-5 minutes each there).
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTSC_SANITIZE=ON \
+  -DTSC_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
