@@ -155,14 +155,15 @@ TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& cur
     return layout;
 }
 
-QString ComponentName(const TFitResult& fit, int component, bool celsius)
+QString ComponentName(const TFitResult& fit, int component, bool celsius, const TFitWords& words)
 {
     if (component >= 0 && static_cast<std::size_t>(component) < fit.peaks.size()) {
         const double Tm = fit.peaks[static_cast<std::size_t>(component)].Tm;
-        return celsius ? QStringLiteral("peak %1 (%2 °C)").arg(component + 1).arg(Tm - kCelsiusToKelvin, 0, 'f', 1)
-                       : QStringLiteral("peak %1 (%2 K)").arg(component + 1).arg(Tm, 0, 'f', 1);
+        const QString at = celsius ? QStringLiteral("%1 °C").arg(Tm - kCelsiusToKelvin, 0, 'f', 1)
+                                   : QStringLiteral("%1 K").arg(Tm, 0, 'f', 1);
+        return words.peak.arg(component + 1).arg(at);
     }
-    return QStringLiteral("background");
+    return words.background;
 }
 
 std::vector<TPeakLabel> PeakLabels(const TMeasuredCurve& curve, const TFitResult& fit)
@@ -195,6 +196,7 @@ struct TPictureCanvas {
     TAxisLabels xLabels; // in the temperature unit shown
     bool logSignal = false;
     bool celsius = false;
+    TFitWords words;
 
     double Px(double v) const { return x.Map(v, layout.main.left, layout.main.right); }
     // A temperature label's value (K or °C) on the axis.
@@ -328,7 +330,7 @@ void DrawResidualPanel(const TPictureCanvas& c, const std::vector<double>& T, co
     painter.setPen(QPen(kAxisColour, 1));
     painter.drawRect(QRectF(r.left, r.top, r.Width(), r.Height()));
     painter.drawText(QRectF(c.area.left(), r.top, r.left - c.area.left() - 7, r.Height() / 2),
-                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("residual"));
+                     Qt::AlignRight | Qt::AlignBottom, c.words.residual);
     painter.drawText(
         QRectF(c.area.left(), r.top + r.Height() / 2, r.left - c.area.left() - kPictureLabelGap, r.Height() / 2),
         Qt::AlignRight | Qt::AlignTop, ResidualScaleText(extent));
@@ -370,15 +372,15 @@ void DrawLegend(const TPictureCanvas& c, const TFitResult* fit)
                          Qt::AlignLeft | Qt::AlignVCenter, text);
         top += c.metrics.height() + 6;
     };
-    entry(QStringLiteral("measured"), QPen(QColor(70, 70, 70), 1), true);
+    entry(c.words.measured, QPen(QColor(70, 70, 70), 1), true);
     if (fit == nullptr)
         return;
-    entry(QStringLiteral("fit"), QPen(Qt::black, 1.8), false);
+    entry(c.words.fit, QPen(Qt::black, 1.8), false);
     for (std::size_t k = 0; k < fit->peaks.size(); ++k)
-        entry(ComponentName(*fit, static_cast<int>(k), c.celsius), QPen(ComponentColour(k), 1.5), false);
+        entry(ComponentName(*fit, static_cast<int>(k), c.celsius, c.words), QPen(ComponentColour(k), 1.5), false);
     if (fit->background)
-        entry(ComponentName(*fit, static_cast<int>(fit->peaks.size())), QPen(kBackgroundColour, 1.5, Qt::DashLine),
-              false);
+        entry(ComponentName(*fit, static_cast<int>(fit->peaks.size()), c.celsius, c.words),
+              QPen(kBackgroundColour, 1.5, Qt::DashLine), false);
 }
 
 } // namespace
@@ -405,7 +407,8 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
                           {shown.ymin, shown.ymax, false},
                           {},
                           view.logSignal,
-                          view.celsius};
+                          view.celsius,
+                          view.words};
     // Labels at round values of the unit shown.
     const double offset = view.celsius ? kCelsiusToKelvin : 0;
     canvas.xLabels =

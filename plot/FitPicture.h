@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QRectF>
+#include <QString>
 #include <optional>
 
 #include "plot/ChartLook.h"
@@ -21,11 +22,23 @@ namespace tsc {
 // decades (log10 of the signal) and readings at or below zero are not drawn;
 // in degrees Celsius only the temperature axis's labels change (its limits
 // stay in kelvin).
+// The words a picture writes: English by default (tsc-fit --plot); a window
+// passes its own language's.  `peak` holds %1 for the component's number
+// and %2 for its Tm with the unit.
+struct TFitWords {
+    QString measured = QStringLiteral("measured");
+    QString fit = QStringLiteral("fit");
+    QString peak = QStringLiteral("peak %1 (%2)");
+    QString background = QStringLiteral("background");
+    QString residual = QStringLiteral("residual");
+};
+
 struct TFitView {
     std::optional<TLimits> shown; // zoomed or panned limits of the main panel
     int highlighted = -1;         // a component drawn wider (hover)
     bool logSignal = false;
     bool celsius = false;
+    TFitWords words;
 };
 
 struct TFitPictureLayout {
@@ -56,7 +69,7 @@ int ComponentAt(const QRectF& area, const TMeasuredCurve& curve, const TFitResul
 
 // The name a component goes by: "peak 2 (384.4 K)" or "peak 2 (111.3 °C)",
 // "background".
-QString ComponentName(const TFitResult& fit, int component, bool celsius = false);
+QString ComponentName(const TFitResult& fit, int component, bool celsius = false, const TFitWords& words = {});
 
 // Where a component's label stands: its number above its maximum (T in K,
 // the signal), one per component in order; none for a component with no

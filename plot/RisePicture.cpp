@@ -41,13 +41,13 @@ TAxisRange Padded(double lo, double hi)
 
 // A one-line legend ending at `topRight`: used readings, the others (where
 // some were left out), the line.
-void DrawLegend(QPainter& painter, QPointF topRight, const QFontMetricsF& metrics, bool others)
+void DrawLegend(QPainter& painter, QPointF topRight, const QFontMetricsF& metrics, const TRisePlot& data, bool others)
 {
     enum class TMark { Used, Other, Line };
-    std::vector<std::pair<TMark, QString>> entries = {{TMark::Used, QStringLiteral("used")}};
+    std::vector<std::pair<TMark, QString>> entries = {{TMark::Used, data.used}};
     if (others)
-        entries.emplace_back(TMark::Other, QStringLiteral("other readings"));
-    entries.emplace_back(TMark::Line, QStringLiteral("line"));
+        entries.emplace_back(TMark::Other, data.others);
+    entries.emplace_back(TMark::Line, data.line);
     constexpr double kMark = 14, kGap = 12;
     double width = 0;
     for (const auto& entry : entries)
@@ -215,7 +215,7 @@ void DrawRisePicture(QPainter& painter, const QRectF& area, const TRisePlot& dat
     }
     const bool others =
         std::any_of(data.points.begin(), data.points.end(), [](const TRisePoint& p) { return !p.used; });
-    DrawLegend(painter, QPointF(m.right, area.top() + 2), metrics, others);
+    DrawLegend(painter, QPointF(m.right, area.top() + 2), metrics, data, others);
     painter.restore();
 }
 

@@ -25,6 +25,10 @@ struct TRisePlot {
     double xFrom = NAN, xTo = NAN;
     QString xTitle = QStringLiteral("1/kT (eV⁻¹)");
     QString yTitle = QStringLiteral("ln I");
+    // The legend's words (a window passes its own language's).
+    QString used = QStringLiteral("used");
+    QString others = QStringLiteral("other readings");
+    QString line = QStringLiteral("line");
 };
 TRisePlot RisePlotOf(const TMethodChecks& checks);
 TRisePlot RatePlotOf(const TRateChecks& checks);

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev libceres-dev libpugixml-dev
-  qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools libgl-dev libboost-dev appstream
+  qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n libgl-dev libboost-dev appstream
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
   python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/analyzer/AnalyzerWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@
 #include <utility>
 
 #include "ui/analyzer/FitChart.h"
+#include "ui/analyzer/Language.h"
 #include "fit/FitReport.h"
 #include "ui/analyzer/JobLink.h"
 #include "ui/analyzer/MethodsPanel.h"
@@ -376,14 +378,29 @@ void TAnalyzerWindow::SetUpTables()
     controls_.Records->verticalHeader()->hide();
     controls_.Records->hide();
     controls_.RecordFits->setColumnCount(static_cast<int>(RecordTableHeader().size()));
-    // The export's column names, with their units where they have one.
-    const std::map<std::string, QString> units = {
-        {"heating_rate", "K/s"}, {"FOM", "%"}, {"Tm", "K"},      {"Tm_stderr", "K"}, {"Et", "eV"},
-        {"Et_stderr", "eV"},     {"Vt", "Hz"}, {"charge", "I·s"}};
+    // The export's columns in the window's words, with their units.
+    const std::map<std::string, QString> captions = {{"file", tr("ファイル", "column")},
+                                                     {"record", tr("レコード", "column")},
+                                                     {"position", tr("位置", "column")},
+                                                     {"run", tr("ラン", "column")},
+                                                     {"heating_rate", tr("昇温速度 (K/s)", "column")},
+                                                     {"peaks", tr("ピーク数", "column")},
+                                                     {"FOM", tr("FOM (%)", "column")},
+                                                     {"status", tr("状態", "column")},
+                                                     {"peak", tr("ピーク", "column")},
+                                                     {"Tm", tr("Tm (K)", "column")},
+                                                     {"Tm_stderr", tr("± Tm (K)", "column")},
+                                                     {"Im", tr("Im", "column")},
+                                                     {"Et", tr("Et (eV)", "column")},
+                                                     {"Et_stderr", tr("± Et (eV)", "column")},
+                                                     {"Vt", tr("Vt (Hz)", "column")},
+                                                     {"b", tr("b", "column")},
+                                                     {"charge", tr("電荷 (I·s)", "column")},
+                                                     {"level", tr("準位", "column")}};
     QStringList columns;
     for (const std::string& name : RecordTableHeader()) {
-        const auto unit = units.find(name);
-        columns << QString::fromStdString(name) + (unit == units.end() ? QString() : " (" + unit->second + ")");
+        const auto caption = captions.find(name);
+        columns << (caption == captions.end() ? QString::fromStdString(name) : caption->second);
     }
     controls_.RecordFits->setHorizontalHeaderLabels(columns);
     controls_.RecordFits->verticalHeader()->hide();
@@ -445,6 +462,7 @@ void TAnalyzerWindow::ConnectControls()
         QSettings().setValue("celsiusAxis", on);
     });
     connect(ui_->ResetZoomAction, &QAction::triggered, controls_.Chart, &TFitChart::ResetZoom);
+    ChooseLanguageActions();
     connect(ui_->AboutAction, &QAction::triggered, this, [this] {
         QMessageBox::about(this, tr("TSC アナライザについて"),
                            tr("<b>TSC アナライザ</b> %1<p>熱刺激電流 (TSC) と熱ルミネッセンス (TL) のグロー曲線を"
@@ -647,6 +665,26 @@ void TAnalyzerWindow::UseAsBackground(int number)
     records_->SetBackground(background_);
     if (record_ != 0)
         ChooseRecord(record_);
+}
+
+// 表示 > 言語: the setting for the next start (the captions of a window
+// already open stay as they are).
+void TAnalyzerWindow::ChooseLanguageActions()
+{
+    auto* group = new QActionGroup(this);
+    const std::pair<QAction*, QString> choices[] = {{ui_->LanguageSystemAction, QStringLiteral("system")},
+                                                    {ui_->LanguageJapaneseAction, QStringLiteral("ja")},
+                                                    {ui_->LanguageEnglishAction, QStringLiteral("en")}};
+    const QString saved = QSettings().value(kLanguageSetting, QStringLiteral("system")).toString();
+    for (const auto& [action, value] : choices) {
+        group->addAction(action);
+        action->setChecked(value == saved || (action == ui_->LanguageSystemAction && saved != QLatin1String("ja") &&
+                                              saved != QLatin1String("en")));
+        connect(action, &QAction::triggered, this, [this, value = value] {
+            QSettings().setValue(kLanguageSetting, value);
+            statusBar()->showMessage(tr("言語は次回の起動から切り替わります"), 10000);
+        });
+    }
 }
 
 void TAnalyzerWindow::ShowRecordMenu(const QPoint& at)

@@ -177,6 +177,7 @@ private:
     void ReadAgainInUnit();
     void ShowRecords();
     void ShowRecordMenu(const QPoint& at);
+    void ChooseLanguageActions();
     void RecordFitsDone();
     void ExportRecordFitsWithDialog();
     void Refit();

@@ -31,6 +31,7 @@ TFitChart::TFitChart(QWidget* parent) : QWidget(parent), reset_(new QToolButton(
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    view_.words = {tr("測定値"), tr("フィット"), tr("ピーク %1 (%2)"), tr("バックグラウンド"), tr("残差")};
     reset_->setText(tr("全体を表示"));
     reset_->setToolTip(tr("ズームと移動を元に戻す (Ctrl+0)"));
     reset_->hide();
@@ -160,7 +161,8 @@ void TFitChart::mouseMoveEvent(QMouseEvent* event)
         update();
     }
     if (component >= 0)
-        QToolTip::showText(event->globalPosition().toPoint(), ComponentName(*fit_, component, view_.celsius), this);
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           ComponentName(*fit_, component, view_.celsius, view_.words), this);
     else
         QToolTip::hideText();
 }

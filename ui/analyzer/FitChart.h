@@ -30,6 +30,8 @@ public:
     void SetLogSignal(bool log);
     void SetCelsius(bool celsius);
     bool LogSignal() const { return view_.logSignal; }
+    // The words the chart writes (legend, residual), in the window's language.
+    const TFitWords& Words() const { return view_.words; }
     // Undoes every zoom and pan.
     void ResetZoom();
     bool Zoomed() const { return zoom_.Zoomed(); }

@@ -2,6 +2,7 @@
 #include "ui/analyzer/MethodsPanel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,6 +16,15 @@
 namespace tsc {
 
 namespace {
+
+// A plot's legend in the window's language.
+TRisePlot InOurWords(TRisePlot plot)
+{
+    plot.used = QCoreApplication::translate("tsc::TMethodsPanel", "使用した点");
+    plot.others = QCoreApplication::translate("tsc::TMethodsPanel", "その他の点");
+    plot.line = QCoreApplication::translate("tsc::TMethodsPanel", "直線");
+    return plot;
+}
 
 // The spin box's cut: the initial rise's readings lie below this fraction
 // of the maximum.  Above a half the traps have emptied far (first order
@@ -254,7 +264,7 @@ void TMethodsPanel::ShowRise()
         RiseAgreement->setToolTip({});
         RiseReadings->setText(briefly);
         RiseReadings->setToolTip(why);
-        RiseChart->Show(RisePlotOf(c), why);
+        RiseChart->Show(InOurWords(RisePlotOf(c)), why);
         return;
     }
     const TInitialRise& r = *c.rise;
@@ -264,7 +274,7 @@ void TMethodsPanel::ShowRise()
     RiseReadings->setText(tr("%1 点, %2–%3 K (最大値の %4 % 未満)")
                               .arg(r.points)
                               .arg(QString::number(r.Tfrom, 'f', 1), QString::number(r.Tto, 'f', 1), cutText));
-    RiseChart->Show(RisePlotOf(c), {});
+    RiseChart->Show(InOurWords(RisePlotOf(c)), {});
 }
 
 void TMethodsPanel::ShowShape()
@@ -296,7 +306,7 @@ void TMethodsPanel::ShowShape()
 void TMethodsPanel::ShowRates(std::size_t peak)
 {
     const TRateChecks rates = CheckHeatingRates(records_, result_->fit.peaks[peak].Tm);
-    TRisePlot plot = RatePlotOf(rates);
+    TRisePlot plot = InOurWords(RatePlotOf(rates));
     if (!rates.line) {
         QString why;
         switch (rates.refusal) {

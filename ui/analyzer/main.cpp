@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 
 #include "ui/analyzer/AnalyzerWindow.h"
+#include "ui/analyzer/Language.h"
 #include "ui/StartupGuard.h"
 #include "TscVersion.h"
 
@@ -40,10 +39,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(kTscVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tsc-analyzer.svg")));
 
-    // Japanese captions, English where the system speaks another language.
-    QTranslator english;
-    if (QLocale::system().language() != QLocale::Japanese && english.load(QStringLiteral(":/i18n/tsc-analyzer_en.qm")))
-        QApplication::installTranslator(&english);
+    // Japanese captions, English where the system speaks another language
+    // or the user chose it (表示 > 言語).
+    tsc::InstallLanguage(tsc::SavedLanguage());
 
     tsc::TAnalyzerWindow window;
     window.show();

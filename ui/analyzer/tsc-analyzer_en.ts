@@ -200,6 +200,14 @@
         <source>表を CSV に書き出す…</source>
         <translation>Export CSV…</translation>
     </message>
+    <message>
+        <source>言語 (Language)</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>システムに従う</source>
+        <translation>As the system</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TAnalyzerWindow</name>
@@ -443,6 +451,100 @@ Corrected by hand (%1 edits)</translation>
         <source>バックグラウンドとして使う</source>
         <translation>Use as background</translation>
     </message>
+    <message>
+        <source>言語は次回の起動から切り替わります</source>
+        <translation>The language changes at the next start</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <comment>column</comment>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>レコード</source>
+        <comment>column</comment>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <comment>column</comment>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>ラン</source>
+        <comment>column</comment>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>昇温速度 (K/s)</source>
+        <comment>column</comment>
+        <translation>Heating rate (K/s)</translation>
+    </message>
+    <message>
+        <source>ピーク数</source>
+        <comment>column</comment>
+        <translation>Peaks</translation>
+    </message>
+    <message>
+        <source>FOM (%)</source>
+        <comment>column</comment>
+        <translation>FOM (%)</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <comment>column</comment>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>ピーク</source>
+        <comment>column</comment>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>Tm (K)</source>
+        <comment>column</comment>
+        <translation>Tm (K)</translation>
+    </message>
+    <message>
+        <source>± Tm (K)</source>
+        <comment>column</comment>
+        <translation>± Tm (K)</translation>
+    </message>
+    <message>
+        <source>Im</source>
+        <comment>column</comment>
+        <translation>Im</translation>
+    </message>
+    <message>
+        <source>Et (eV)</source>
+        <comment>column</comment>
+        <translation>Et (eV)</translation>
+    </message>
+    <message>
+        <source>± Et (eV)</source>
+        <comment>column</comment>
+        <translation>± Et (eV)</translation>
+    </message>
+    <message>
+        <source>Vt (Hz)</source>
+        <comment>column</comment>
+        <translation>Vt (Hz)</translation>
+    </message>
+    <message>
+        <source>b</source>
+        <comment>column</comment>
+        <translation>b</translation>
+    </message>
+    <message>
+        <source>電荷 (I·s)</source>
+        <comment>column</comment>
+        <translation>Charge (I·s)</translation>
+    </message>
+    <message>
+        <source>準位</source>
+        <comment>column</comment>
+        <translation>Level</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>
@@ -453,6 +555,26 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>ズームと移動を元に戻す (Ctrl+0)</source>
         <translation>Undo the zoom and pan (Ctrl+0)</translation>
+    </message>
+    <message>
+        <source>測定値</source>
+        <translation>measured</translation>
+    </message>
+    <message>
+        <source>フィット</source>
+        <translation>fit</translation>
+    </message>
+    <message>
+        <source>ピーク %1 (%2)</source>
+        <translation>peak %1 (%2)</translation>
+    </message>
+    <message>
+        <source>バックグラウンド</source>
+        <translation>background</translation>
+    </message>
+    <message>
+        <source>残差</source>
+        <translation>residual</translation>
     </message>
 </context>
 <context>
@@ -659,6 +781,18 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>立ち上がりの読みが 3 点未満 (%1 % 未満, 3σ 超)</source>
         <translation>fewer than 3 rising readings (below %1 %, above 3σ)</translation>
+    </message>
+    <message>
+        <source>使用した点</source>
+        <translation>used</translation>
+    </message>
+    <message>
+        <source>その他の点</source>
+        <translation>other readings</translation>
+    </message>
+    <message>
+        <source>直線</source>
+        <translation>line</translation>
     </message>
 </context>
 </TS>

@@ -141,9 +141,11 @@ TEST_F(RecordFileTest, FitsEveryGlowCurveIntoTheTableAndExportsItAsCsv)
     // click on a row opens its record.
     QTableWidget& table = *window->Controls().RecordFits;
     EXPECT_EQ(table.horizontalHeaderItem(9)->text(), "Tm (K)");
-    // On this tab the copy takes this table, not the peaks'.
+    // On this tab the copy takes this table, not the peaks', headed as shown.
     window->findChild<QAction*>("CopyTableAction")->trigger();
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("file\trecord\t"))
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(table.horizontalHeaderItem(0)->text() + '\t' +
+                                                             table.horizontalHeaderItem(1)->text() + '\t' +
+                                                             table.horizontalHeaderItem(2)->text() + '\t'))
         << QApplication::clipboard()->text().left(80).toStdString();
     table.sortItems(9, Qt::DescendingOrder);
     for (int row = 1; row < 4; ++row)
