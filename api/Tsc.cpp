@@ -13,6 +13,7 @@
 #include "fit/GlobalFit.h"
 #include "fit/Methods.h"
 #include "fit/MeasuredCurve.h"
+#include "fit/Settings.h"
 #include "model/TrapLevels.h"
 
 namespace tsc::api {
@@ -98,14 +99,12 @@ TDeconvolutionOptions DeconvolutionOf(const FitOptions& o)
     if (o.prefactor != "constant" && o.prefactor != "T2")
         throw Error("prefactor takes constant or T2, not '" + o.prefactor + "'");
     d.escapePower = o.prefactor == "T2" ? 2 : 0;
-    if (!std::isnan(o.gamma) && !(o.gamma >= kLeastGamma && o.gamma <= kMostGamma))
-        throw Error("gamma takes a value from " + FormatShortest(kLeastGamma) + " to " + FormatShortest(kMostGamma) +
-                    " cm^-2 s^-1 K^-2, not " + FormatShortest(o.gamma));
-    if (!std::isnan(o.modelError) && !(o.modelError >= 0 && o.modelError <= kMaxModelError))
-        throw Error("modelError takes a fraction from 0 to " + FormatShortest(kMaxModelError) + ", not " +
-                    FormatShortest(o.modelError));
-    if (!std::isnan(o.temperatureError) && !(o.temperatureError >= 0 && o.temperatureError <= kMaxTemperatureError))
-        throw Error("temperatureError takes kelvins from 0 to " + FormatShortest(kMaxTemperatureError) + ", not " +
+    if (!std::isnan(o.gamma) && !kGammaRange.Holds(o.gamma))
+        throw Error("gamma takes " + RangeWords(kGammaRange) + ", not " + FormatShortest(o.gamma));
+    if (!std::isnan(o.modelError) && !kModelErrorRange.Holds(o.modelError))
+        throw Error("modelError takes " + RangeWords(kModelErrorRange) + ", not " + FormatShortest(o.modelError));
+    if (!std::isnan(o.temperatureError) && !kTemperatureErrorRange.Holds(o.temperatureError))
+        throw Error("temperatureError takes " + RangeWords(kTemperatureErrorRange) + ", not " +
                     FormatShortest(o.temperatureError));
     d.errors = {o.modelError, o.temperatureError};
     if (o.starts.size() > static_cast<std::size_t>(kMaxPeaks))
@@ -113,11 +112,10 @@ TDeconvolutionOptions DeconvolutionOf(const FitOptions& o)
     for (const PeakStart& s : o.starts) {
         if (!(s.Tm > 0) || !std::isfinite(s.Tm))
             throw Error("a start's Tm is a temperature in K above 0, not " + FormatShortest(s.Tm));
-        if (s.Et != 0 && !(s.Et >= kMinEnergy && s.Et <= kMaxEnergy))
-            throw Error("a start's Et is an energy from " + FormatShortest(kMinEnergy) + " to " +
-                        FormatShortest(kMaxEnergy) + " eV, not " + FormatShortest(s.Et));
-        if (s.b != 0 && !(s.b >= 1 && s.b <= 2))
-            throw Error("a start's b is a kinetic order from 1 to 2, not " + FormatShortest(s.b));
+        if (s.Et != 0 && !kStartEnergyRange.Holds(s.Et))
+            throw Error("a start's Et is " + RangeWords(kStartEnergyRange) + ", not " + FormatShortest(s.Et));
+        if (s.b != 0 && !kStartOrderRange.Holds(s.b))
+            throw Error("a start's b is " + RangeWords(kStartOrderRange) + ", not " + FormatShortest(s.b));
         if ((s.holdEt && s.Et == 0) || (s.holdB && s.b == 0))
             throw Error("a start holds an Et or b it does not give");
         TFitPeak p;
@@ -264,9 +262,8 @@ Curve MakeCurve(const std::vector<double>& T, const std::vector<double>& I, bool
 
 FitResult Fit(const Curve& curve, const FitOptions& options, double heatingRate)
 {
-    if (!(heatingRate >= kSlowestRate && heatingRate <= kFastestRate))
-        throw Error("heating rate takes a rate from " + FormatShortest(kSlowestRate) + " to " +
-                    FormatShortest(kFastestRate) + " K/s, not " + FormatShortest(heatingRate));
+    if (!kHeatingRateRange.Holds(heatingRate))
+        throw Error("heating rate takes " + RangeWords(kHeatingRateRange) + ", not " + FormatShortest(heatingRate));
     CheckCurve(curve);
     const TDeconvolutionOptions d = DeconvolutionOf(options);
     auto state = std::make_shared<TFitState>();
@@ -359,7 +356,7 @@ RateLine HeatingRateLine(const std::vector<double>& Tm, const std::vector<double
     if (Tm.size() != rates.size())
         throw Error(std::to_string(Tm.size()) + " maxima but " + std::to_string(rates.size()) + " heating rates");
     for (std::size_t i = 0; i < Tm.size(); ++i)
-        if (!(Tm[i] > 0) || !std::isfinite(Tm[i]) || !(rates[i] >= kSlowestRate && rates[i] <= kFastestRate))
+        if (!(Tm[i] > 0) || !std::isfinite(Tm[i]) || !kHeatingRateRange.Holds(rates[i]))
             throw Error("maximum " + std::to_string(i + 1) + ": Tm " + FormatShortest(Tm[i]) + " K at " +
                         FormatShortest(rates[i]) + " K/s is no heating");
     const std::optional<THeatingRates> line = tsc::HeatingRateLine(Tm, rates);

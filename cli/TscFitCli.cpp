@@ -22,6 +22,7 @@
 #include "plot/FitPlot.h"
 #include "fit/FitReport.h"
 #include "fit/Methods.h"
+#include "fit/Settings.h"
 #include "commands/NumberText.h"
 #include "cli/RateCurves.h"
 #include "model/TscErrors.h"
@@ -118,10 +119,6 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "Exit status: 0 done; 1 the fit or an output failed; 2 a bad command line or\n"
                               "an unusable file (reported with its line).\n";
 
-// A sample's thermal lag behind its thermocouple: seconds in a reader's
-// oven; a quarter of an hour and more is no lag but a broken contact.
-constexpr double kLongestLag = 1000; // s
-
 // The reading limits an option may set: a billion readings (16 GB in
 // memory) and a terabyte of text.
 constexpr double kMostPoints = 1e9, kMostMegabytes = 1 << 20;
@@ -182,14 +179,13 @@ TFitPeak ReadStart(const std::string& text, std::string_view separator)
         throw TBad{"--start: a peak temperature in K above 0, not '" + fields[0] + "'"};
     if (fields.size() > 1) {
         p.Et = ReadValue("--start", fields[1], separator);
-        if (!(p.Et >= kMinEnergy && p.Et <= kMaxEnergy))
-            throw TBad{"--start: an energy from " + FormatShortest(kMinEnergy) + " to " + FormatShortest(kMaxEnergy) +
-                       " eV, not '" + fields[1] + "'"};
+        if (!kStartEnergyRange.Holds(p.Et))
+            throw TBad{"--start: " + RangeWords(kStartEnergyRange) + ", not '" + fields[1] + "'"};
     }
     if (fields.size() > 2) {
         p.b = ReadValue("--start", fields[2], separator);
-        if (!(p.b >= 1 && p.b <= 2))
-            throw TBad{"--start: a kinetic order b from 1 to 2, not '" + fields[2] + "'"};
+        if (!kStartOrderRange.Holds(p.b))
+            throw TBad{"--start: " + RangeWords(kStartOrderRange) + ", not '" + fields[2] + "'"};
     }
     return p;
 }
@@ -305,34 +301,29 @@ bool ReadFitOption(TOptions& o, const std::string& name, const std::string& valu
             o.holds.push_back(ReadHold(part, separator));
     } else if (name == "--model-error") {
         o.fit.errors.modelError = ReadValue(name, value, separator);
-        if (!(o.fit.errors.modelError >= 0 && o.fit.errors.modelError <= kMaxModelError))
-            throw TBad{"--model-error takes a fraction from 0 to " + FormatShortest(kMaxModelError) + ", not '" +
-                       value + "'"};
+        if (!kModelErrorRange.Holds(o.fit.errors.modelError))
+            throw TBad{"--model-error takes " + RangeWords(kModelErrorRange) + ", not '" + value + "'"};
     } else if (name == "--temperature-error") {
         o.fit.errors.temperatureError = ReadValue(name, value, separator);
-        if (!(o.fit.errors.temperatureError >= 0 && o.fit.errors.temperatureError <= kMaxTemperatureError))
-            throw TBad{"--temperature-error takes kelvins from 0 to " + FormatShortest(kMaxTemperatureError) +
-                       ", not '" + value + "'"};
+        if (!kTemperatureErrorRange.Holds(o.fit.errors.temperatureError))
+            throw TBad{"--temperature-error takes " + RangeWords(kTemperatureErrorRange) + ", not '" + value + "'"};
     } else if (name == "--heating-rate") {
         o.heatingRate = ReadValue(name, value, separator);
-        if (!(o.heatingRate >= kSlowestRate && o.heatingRate <= kFastestRate))
-            throw TBad{"--heating-rate takes a rate from " + FormatShortest(kSlowestRate) + " to " +
-                       FormatShortest(kFastestRate) + " K/s, not '" + value + "'"};
+        if (!kHeatingRateRange.Holds(o.heatingRate))
+            throw TBad{"--heating-rate takes " + RangeWords(kHeatingRateRange) + ", not '" + value + "'"};
         o.heatingRateGiven = true;
     } else if (name == "--thermal-lag") {
         o.thermalLag = ReadValue(name, value, separator);
-        if (!(o.thermalLag >= 0 && o.thermalLag <= kLongestLag))
-            throw TBad{"--thermal-lag takes a time constant from 0 to " + FormatShortest(kLongestLag) + " s, not '" +
-                       value + "'"};
+        if (!kThermalLagRange.Holds(o.thermalLag))
+            throw TBad{"--thermal-lag takes " + RangeWords(kThermalLagRange) + ", not '" + value + "'"};
     } else if (name == "--prefactor") {
         if (value != "constant" && value != "T2")
             throw TBad{"--prefactor takes constant or T2, not '" + value + "'"};
         o.fit.escapePower = value == "T2" ? 2 : 0;
     } else if (name == "--gamma") {
         o.gamma = ReadValue(name, value, separator);
-        if (!(*o.gamma >= kLeastGamma && *o.gamma <= kMostGamma))
-            throw TBad{"--gamma takes a value from " + FormatShortest(kLeastGamma) + " to " +
-                       FormatShortest(kMostGamma) + " cm^-2 s^-1 K^-2, not '" + value + "'"};
+        if (!kGammaRange.Holds(*o.gamma))
+            throw TBad{"--gamma takes " + RangeWords(kGammaRange) + ", not '" + value + "'"};
     } else {
         return false;
     }
@@ -740,7 +731,8 @@ int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out,
 {
     std::vector<TRateCurveEntry> curves;
     try {
-        curves = ReadSampleCurves(o.files, o.records, o.read, o.heatingRate, separator, kSlowestRate, kFastestRate);
+        curves = ReadSampleCurves(o.files, o.records, o.read, o.heatingRate, separator, kHeatingRateRange.least,
+                                  kHeatingRateRange.most);
     } catch (const ERateCurves& bad) {
         std::fprintf(err, "tsc-fit: %s\n%s", bad.message.c_str(), bad.usage ? kUsage : "");
         return 2;
@@ -798,7 +790,8 @@ int RunHeatingRates(const TOptions& o, std::string_view separator, std::FILE* ou
 {
     std::vector<TRateCurveEntry> curves;
     try {
-        curves = ReadRateCurves(o.files, o.records, o.read, o.thermalLag, separator, kSlowestRate, kFastestRate);
+        curves = ReadRateCurves(o.files, o.records, o.read, o.thermalLag, separator, kHeatingRateRange.least,
+                                kHeatingRateRange.most);
     } catch (const ERateCurves& bad) {
         std::fprintf(err, "tsc-fit: %s\n%s", bad.message.c_str(), bad.usage ? kUsage : "");
         return 2;

@@ -223,9 +223,8 @@ std::optional<double> ReadGamma(const TCommandLine& line, std::string_view separ
     if (!line.gamma)
         return kSiliconElectronGamma;
     const double gamma = ReadOptionNumber("--gamma", *line.gamma, separator, windowTwin);
-    if (!(gamma >= kLeastGamma && gamma <= kMostGamma))
-        throw TBadCommandLine{"--gamma takes a value from " + FormatShortest(kLeastGamma) + " to " +
-                              FormatShortest(kMostGamma) + " cm^-2 s^-1 K^-2, not '" + *line.gamma + "'"};
+    if (!kGammaRange.Holds(gamma))
+        throw TBadCommandLine{"--gamma takes " + RangeWords(kGammaRange) + ", not '" + *line.gamma + "'"};
     return gamma;
 }
 

@@ -234,4 +234,13 @@ double ReadCommandLineNumber(std::string_view text, std::string_view separator)
     return ReadNumber(text, separator);
 }
 
+std::string RangeWords(const TSettingRange& range)
+{
+    std::string words =
+        std::string(range.what) + " from " + FormatShortest(range.least) + " to " + FormatShortest(range.most);
+    if (*range.unit != '\0')
+        words.append(" ").append(range.unit);
+    return words;
+}
+
 } // namespace tsc

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/SettingRange.h"
 #include "model/TscErrors.h"
 
 namespace tsc {
@@ -35,5 +36,8 @@ double ReadCommandLineNumber(std::string_view text, std::string_view separator);
 // -inf and nan as C's strtod and most data tools read them.  For files that
 // programs read.
 std::string FormatShortest(double value);
+
+// "a rate from 1e-06 to 1000000 K/s": what a setting takes, for messages.
+std::string RangeWords(const TSettingRange& range);
 
 } // namespace tsc

@@ -12,11 +12,6 @@
 
 namespace tsc {
 
-// Heating rates a glow curve is measured at, with room on both sides (TSC
-// ramps of a few mK/s, flash heating at hundreds of K/s); far beyond them
-// the frequency factor and the charge overflow.
-inline constexpr double kSlowestRate = 1e-6, kFastestRate = 1e6; // K/s
-
 // The fit as "name value unit" lines, peaks numbered by rising Tm:
 //   peaks, status (converged, iteration-limit, at-bound), iterations, noise
 //   (poisson or estimated), noise.model_error and noise.temperature_error

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/SettingRange.h"
 #include "model/TscSweep.h"
 
 namespace tsc {
@@ -46,7 +47,7 @@ inline constexpr double kSiliconElectronVth = 2.29e7; // cm/s at 300 K
 inline constexpr double kSiliconElectronGamma = kSiliconElectronNc * kSiliconElectronVth / (300.0 * 300.0);
 // gamma is 3.25e21 x m*/m0 for a band of effective mass m* (Nc ~ m*^3/2,
 // vth ~ m*^-1/2): masses from 1e-3 to 1e3 m0 lie well inside these bounds.
-inline constexpr double kLeastGamma = 1e15, kMostGamma = 1e27; // cm^-2 s^-1 K^-2
+inline constexpr TSettingRange kGammaRange{1e15, 1e27, "a value", "cm^-2 s^-1 K^-2"};
 
 // The heating run: its start (where every F begins), rate and sample area.
 struct THeating {

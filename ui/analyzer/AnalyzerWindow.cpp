@@ -40,6 +40,7 @@
 #include "ui/analyzer/FitChart.h"
 #include "ui/analyzer/Language.h"
 #include "fit/FitReport.h"
+#include "fit/Settings.h"
 #include "ui/analyzer/JobLink.h"
 #include "ui/analyzer/MethodsPanel.h"
 #include "commands/NumberText.h"
@@ -424,7 +425,10 @@ void TAnalyzerWindow::ConnectControls()
         if (!rate) {
             const QString refused = controls_.HeatingRate->text();
             controls_.HeatingRate->setText(QLocale().toString(rate_)); // the rate in use stays
-            QMessageBox::warning(this, windowTitle(), tr("昇温速度は 0 K/s より大きい数です: '%1'").arg(refused));
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("昇温速度は %1 から %2 K/s の数です: '%3'")
+                                     .arg(QLocale().toString(kHeatingRateRange.least),
+                                          QLocale().toString(kHeatingRateRange.most), refused));
             return;
         }
         rate_ = *rate;
@@ -918,10 +922,10 @@ std::optional<double> TAnalyzerWindow::ReadRate(const QString& text)
 {
     bool ok = false;
     const double rate = QLocale().toDouble(text, &ok);
-    if (ok && rate > 0 && std::isfinite(rate))
+    if (ok && kHeatingRateRange.Holds(rate))
         return rate;
     const double plain = text.toDouble(&ok);
-    if (ok && plain > 0 && std::isfinite(plain))
+    if (ok && kHeatingRateRange.Holds(plain))
         return plain;
     return std::nullopt;
 }

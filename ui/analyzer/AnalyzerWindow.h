@@ -201,7 +201,7 @@ private:
     void CopyTable();
     void UpdateRecentFiles(const QString& added);
     TDeconvolutionOptions FitOptions() const;
-    // A heating rate above 0 K/s in the locale's or C notation, or nothing.
+    // A heating rate within kHeatingRateRange in the locale's or C notation, or nothing.
     static std::optional<double> ReadRate(const QString& text);
 
     std::unique_ptr<Ui::TAnalyzerWindow> ui_;

@@ -270,8 +270,8 @@
         <translation>No fit: %1</translation>
     </message>
     <message>
-        <source>昇温速度は 0 K/s より大きい数です: '%1'</source>
-        <translation>The heating rate is a number above 0 K/s: '%1'</translation>
+        <source>昇温速度は %1 から %2 K/s の数です: '%3'</source>
+        <translation>The heating rate is a number from %1 to %2 K/s: '%3'</translation>
     </message>
     <message>
         <source>ファイルを開くか、ここにドロップしてください</source>

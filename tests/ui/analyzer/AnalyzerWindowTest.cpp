@@ -84,9 +84,9 @@ TEST_F(AnalyzerTest, AnUnusableFileIsReportedWithItsCauseAndChangesNothing)
     }
 }
 
-// A heating rate that is not a number above 0 K/s is refused with a
-// message, as the command line refuses it; the rate in use and the table
-// stay.
+// A heating rate that is not a number within the command line's range
+// (1e-6 to 1e6 K/s) is refused with a message, as the command line refuses
+// it; the rate in use and the table stay.
 TEST_F(AnalyzerTest, AnUnreadableHeatingRateIsRefusedAndTheTableStays)
 {
     window->OpenFile(WriteThreePeaks(folder));
@@ -98,7 +98,7 @@ TEST_F(AnalyzerTest, AnUnreadableHeatingRateIsRefusedAndTheTableStays)
             emit window->Controls().HeatingRate->editingFinished();
         });
     };
-    for (const char* bad : {"abc", "0", "-2", "", "inf", "1e400"}) {
+    for (const char* bad : {"abc", "0", "-2", "", "inf", "1e400", "1e-9", "5e6"}) {
         const QString message = enter(QString::fromUtf8(bad));
         EXPECT_TRUE(message.contains(QStringLiteral("'%1'").arg(bad))) << bad << ": " << message.toStdString();
         EXPECT_EQ(window->Controls().HeatingRate->text(), QStringLiteral("1")) << bad;
