@@ -344,6 +344,7 @@ TogetherResult FitTogether(const std::vector<FitResult>& fits)
             {p.Et, p.EtError, std::exp(p.lnS), p.lnSError, g.general ? p.b : NAN, g.general ? p.bError : NAN});
     for (const TGlobalCurve& c : g.curves) {
         r.n0.push_back(c.n0);
+        r.n0Stderr.push_back(c.n0Error);
         r.Im.push_back(c.Im);
         r.curveFom.push_back(c.fom);
         r.fitted.push_back(c.fit);

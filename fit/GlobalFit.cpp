@@ -324,9 +324,54 @@ void BuildProblem(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
     }
 }
 
+// The covariance (J'J)^-1 of the weighted fit at its solution, over the
+// given blocks in order, or nothing where the solution has no finite
+// Jacobian.  Each column of J is scaled to unit length first and the result
+// scaled back: the amounts (1e5-1e6 counts s) beside energies of an eV set
+// the plain J'J's eigenvalues 1e13 and more apart, where a pseudo-inverse
+// that drops eigenvalues below 1e-14 of the largest dropped the amounts'
+// own directions (their errors came out near 1e-7 for 4e5).  Directions the
+// readings leave undetermined after scaling (below 1e-14 of the largest
+// eigenvalue) are still dropped, as a pseudo-inverse does.
+std::optional<Eigen::MatrixXd> ScaledCovariance(ceres::Problem& problem, const std::vector<double*>& blocks)
+{
+    ceres::Problem::EvaluateOptions options;
+    options.parameter_blocks = blocks;
+    options.num_threads = 1;
+    ceres::CRSMatrix crs;
+    double cost = 0;
+    if (!problem.Evaluate(options, &cost, nullptr, nullptr, &crs))
+        return std::nullopt;
+    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(crs.num_rows, crs.num_cols);
+    for (int r = 0; r < crs.num_rows; ++r)
+        for (int k = crs.rows[static_cast<std::size_t>(r)]; k < crs.rows[static_cast<std::size_t>(r) + 1]; ++k)
+            J(r, crs.cols[static_cast<std::size_t>(k)]) = crs.values[static_cast<std::size_t>(k)];
+    if (!J.allFinite())
+        return std::nullopt;
+    Eigen::VectorXd scale = J.colwise().norm().transpose();
+    for (Eigen::Index c = 0; c < scale.size(); ++c)
+        scale(c) = scale(c) > 0 ? 1 / scale(c) : 0; // a column of zeros: an undetermined parameter
+    const Eigen::MatrixXd scaled = J * scale.asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled.transpose() * scaled);
+    if (eigen.info() != Eigen::Success)
+        return std::nullopt;
+    const Eigen::VectorXd& values = eigen.eigenvalues();
+    const double floor = 1e-14 * values.maxCoeff();
+    Eigen::VectorXd inverse(values.size());
+    for (Eigen::Index i = 0; i < values.size(); ++i)
+        inverse(i) = values(i) > floor ? 1 / values(i) : 0;
+    const Eigen::MatrixXd inner = eigen.eigenvectors() * inverse.asDiagonal() * eigen.eigenvectors().transpose();
+    Eigen::MatrixXd covariance = scale.asDiagonal() * inner * scale.asDiagonal();
+    // A parameter no reading moves has no error to give.
+    for (Eigen::Index c = 0; c < scale.size(); ++c)
+        if (scale(c) == 0)
+            covariance(c, c) = NAN;
+    return covariance;
+}
+
 // The solution with its standard errors (the covariance times the reduced
 // chi-square) into the result; true when a shared parameter ended at a bound.
-bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool general, const TGlobalParameters& g,
+bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool general, TGlobalParameters& g,
                   ceres::Problem& problem, double finalCost, bool usable, TGlobalResult& result)
 {
     const std::size_t size = general ? 3 : 2;
@@ -335,30 +380,42 @@ bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
         points += c.curve.T.size();
     const double dof = static_cast<double>(points) - result.parameters;
     const double variance = dof > 0 ? 2 * finalCost / dof : NAN;
-    ceres::Covariance::Options covarianceOptions;
-    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
-    covarianceOptions.null_space_rank = -1;
-    covarianceOptions.num_threads = 1;
-    ceres::Covariance covariance(covarianceOptions);
-    std::vector<std::pair<const double*, const double*>> pairs;
-    for (const std::vector<double>& p : g.shared)
-        pairs.emplace_back(p.data(), p.data());
-    for (const std::vector<double>& n : g.amounts)
-        pairs.emplace_back(n.data(), n.data());
-    const bool haveCovariance = usable && std::isfinite(variance) && covariance.Compute(pairs, &problem);
-    const auto block = [&](const double* p, std::size_t n) {
+    // Every block in order: the shared ones, then each curve's amounts
+    // (the backgrounds take part but are not reported).
+    std::vector<double*> blocks;
+    std::vector<std::size_t> offsets;
+    std::size_t columns = 0;
+    const auto add = [&](std::vector<double>& p) {
+        blocks.push_back(p.data());
+        offsets.push_back(columns);
+        columns += p.size();
+    };
+    for (std::vector<double>& p : g.shared)
+        add(p);
+    for (std::vector<double>& n : g.amounts)
+        add(n);
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (curves[c].single.background)
+            add(g.backgrounds[c]);
+    const std::optional<Eigen::MatrixXd> covariance =
+        usable && std::isfinite(variance) ? ScaledCovariance(problem, blocks) : std::nullopt;
+    // The covariance block of block `b` (n parameters), scaled by the
+    // reduced chi-square; NAN without one.
+    const auto block = [&](std::size_t b, std::size_t n) {
         std::vector<double> c(n * n, NAN);
-        if (!(haveCovariance && covariance.GetCovarianceBlock(p, p, c.data())))
-            std::fill(c.begin(), c.end(), NAN);
-        for (double& x : c)
-            x *= variance;
+        if (covariance)
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    c[i * n + j] = variance * (*covariance)(static_cast<Eigen::Index>(offsets[b] + i),
+                                                            static_cast<Eigen::Index>(offsets[b] + j));
         return c;
     };
     const auto sd = [](double v) { return v >= 0 ? std::sqrt(v) : NAN; };
 
     bool atBound = false;
-    for (const std::vector<double>& p : g.shared) {
-        const std::vector<double> c = block(p.data(), size);
+    for (std::size_t k = 0; k < K; ++k) {
+        const std::vector<double>& p = g.shared[k];
+        const std::vector<double> c = block(k, size);
         TGlobalPeak peak;
         peak.Et = p[0];
         peak.EtError = sd(c[0]);
@@ -375,7 +432,7 @@ bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
     for (std::size_t c = 0; c < curves.size(); ++c) {
         TGlobalCurve curve;
         curve.n0 = g.amounts[c];
-        const std::vector<double> cov = block(g.amounts[c].data(), K);
+        const std::vector<double> cov = block(K + c, K);
         for (std::size_t k = 0; k < K; ++k)
             curve.n0Error.push_back(sd(cov[k * K + k]));
         curve.background = curves[c].single.background;

@@ -389,6 +389,7 @@ PYBIND11_MODULE(tsc, m)
             for (std::size_t c = 0; c < r.n0.size(); ++c) {
                 py::dict curve;
                 curve["n0"] = r.n0[c];
+                curve["n0_stderr"] = r.n0Stderr[c];
                 curve["Im"] = r.Im[c];
                 curve["FOM"] = r.curveFom[c];
                 curve["fit"] = Array(r.fitted[c]);

@@ -193,9 +193,10 @@ struct TogetherResult {
     int iterations = 0;
     double fom = NAN, chi2Reduced = NAN; // over every reading of every curve
     std::vector<SharedPeak> peaks;
-    // Per curve: each peak's trapped charge n0 and its largest value, the
+    // Per curve: each peak's trapped charge n0 (the curve's unit x s) with
+    // its error and the peak's largest value, the
     // curve's FOM and the model at each of its readings.
-    std::vector<std::vector<double>> n0, Im;
+    std::vector<std::vector<double>> n0, n0Stderr, Im;
     std::vector<double> curveFom;
     std::vector<std::vector<double>> fitted;
 };

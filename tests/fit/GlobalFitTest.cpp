@@ -151,6 +151,7 @@ TEST(GlobalFit, StandardErrorsCoverTheTruth)
     const std::vector<double> rates{1, 3, 10};
     constexpr int kSeeds = 30;
     int energyWithin = 0, frequencyWithin = 0;
+    std::vector<std::vector<double>> amounts(rates.size()), amountErrors(rates.size());
     for (int seed = 1; seed <= kSeeds; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed));
         std::vector<TMeasuredCurve> curves;
@@ -161,9 +162,30 @@ TEST(GlobalFit, StandardErrorsCoverTheTruth)
         ASSERT_EQ(g.status, TFitStatus::Converged) << g.why;
         energyWithin += std::fabs(g.peaks[0].Et - 1.0) <= 2 * g.peaks[0].EtError ? 1 : 0;
         frequencyWithin += std::fabs(g.peaks[0].lnS - std::log(1e12)) <= 2 * g.peaks[0].lnSError ? 1 : 0;
+        for (std::size_t c = 0; c < rates.size(); ++c) {
+            amounts[c].push_back(g.curves[c].n0[0]);
+            amountErrors[c].push_back(g.curves[c].n0Error[0]);
+        }
     }
     EXPECT_GE(energyWithin, kSeeds * 8 / 10);
     EXPECT_GE(frequencyWithin, kSeeds * 8 / 10);
+    // Each curve's charge n0 scatters from seed to seed as its standard
+    // error says (measured: 1.1-1.25 times; asked: 0.6-1.6).  Its mean lies
+    // 0.2 % below the truth, the weighted fit's known pull towards the
+    // readings' own noise, so the errors are held to the scatter, not to
+    // the truth.
+    for (std::size_t c = 0; c < rates.size(); ++c) {
+        double mean = 0, spread = 0, error = 0;
+        for (int k = 0; k < kSeeds; ++k) {
+            mean += amounts[c][static_cast<std::size_t>(k)] / kSeeds;
+            error += amountErrors[c][static_cast<std::size_t>(k)] / kSeeds;
+        }
+        for (double n0 : amounts[c])
+            spread += (n0 - mean) * (n0 - mean) / (kSeeds - 1);
+        spread = std::sqrt(spread);
+        EXPECT_GT(error, 0.6 * spread) << "at " << rates[c] << " K/s";
+        EXPECT_LT(error, 1.6 * spread) << "at " << rates[c] << " K/s";
+    }
 }
 
 // Each curve keeps its own background (a dark signal and a rising glow, a

@@ -168,6 +168,7 @@ def test_fitting_together_is_tsc_fits_consistent_fit(reader_file):
     for c, curve in enumerate(together["curves"], 1):
         assert curve["FOM"] == pytest.approx(float(printed[f"global.curve{c}.FOM"]), rel=1e-14)
         assert curve["n0"][0] == pytest.approx(float(printed[f"global.curve{c}.peak1.n0"]), rel=1e-14)
+        assert curve["n0_stderr"][0] == pytest.approx(float(printed[f"global.curve{c}.peak1.n0_stderr"]), rel=1e-14)
     # The same levels in every curve: the doses' ratios are the charges'.
     n0 = [curve["n0"][0] for curve in together["curves"]]
     assert n0[1] / n0[0] == pytest.approx(2, rel=0.02) and n0[2] / n0[0] == pytest.approx(4, rel=0.02)
