@@ -24,6 +24,8 @@ struct TLayout {
     std::size_t recordType; // RECTYPE, 0: none
     std::size_t position, run, positionBytes;
     std::size_t lumType, low, high, rate;
+    // SAMPLE (20 characters) and COMMENT (80), each after a length byte.
+    std::size_t sample, comment;
 };
 
 std::optional<TLayout> LayoutOf(int version)
@@ -31,14 +33,14 @@ std::optional<TLayout> LayoutOf(int version)
     switch (version) {
     case 3:
     case 4:
-        return TLayout{272, 2, 0, 33, 34, 1, 8, 9, 13, 17};
+        return TLayout{272, 2, 0, 33, 34, 1, 8, 9, 13, 17, 105, 126};
     case 5:
-        return TLayout{423, 4, 0, 18, 14, 2, 323, 329, 333, 337};
+        return TLayout{423, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49};
     case 6:
     case 7:
-        return TLayout{447, 4, 0, 18, 14, 2, 323, 329, 333, 337};
+        return TLayout{447, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49};
     case 8:
-        return TLayout{507, 4, 14, 19, 15, 2, 324, 330, 334, 338};
+        return TLayout{507, 4, 14, 19, 15, 2, 324, 330, 334, 338, 29, 50};
     default:
         return std::nullopt;
     }
@@ -68,6 +70,29 @@ double Single(std::string_view bytes, std::size_t at)
     static_assert(sizeof value == sizeof raw);
     std::memcpy(&value, &raw, sizeof value);
     return value;
+}
+
+// A text field: a length byte, then up to `most` characters of the
+// reader's 8-bit code page, taken as Latin-1 into UTF-8; a length beyond the
+// field is cut to it, control characters become spaces, trailing spaces go.
+std::string ShortText(std::string_view bytes, std::size_t at, std::size_t most)
+{
+    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[at]), most);
+    std::string text;
+    for (std::size_t k = 1; k <= length; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[at + k]);
+        if (c < 0x20 || c == 0x7f) {
+            text += ' ';
+        } else if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xc0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 // A record's header as far as the reader needs it, at `at` of `bytes`.
@@ -169,6 +194,8 @@ TCurveRecord MakeRecord(std::string_view bytes, std::size_t at, const THeader& h
     // A region-of-interest record describes the detector's image, no sample.
     if (h.recordType == kRoiRecordType)
         return r;
+    r.sample = ShortText(bytes, at + l.sample, 20);
+    r.comment = ShortText(bytes, at + l.comment, 80);
     r.position = static_cast<int>(Unsigned(bytes, at + l.position, l.positionBytes));
     r.run = static_cast<int>(Unsigned(bytes, at + l.run, l.positionBytes));
     const double low = Single(bytes, at + l.low), high = Single(bytes, at + l.high);

@@ -25,6 +25,8 @@ struct TCurveRecord {
     double highK = NAN;     //   (NAN for records that are not heated)
     double rate = NAN;      // heating rate as recorded, K/s; NAN where unknown
     std::size_t offset = 0; // byte offset of the record (BIN/BINX), else 0
+    std::string sample;     // the sample's name and the operator's comment
+    std::string comment;    //   (BIN/BINX); empty where the file has none
     bool glowCurve = false; // Curve() holds a heated curve with points to fit
 
     // T (K) rising, I; its notes say what was adjusted (the last, for a

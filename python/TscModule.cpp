@@ -53,6 +53,8 @@ py::dict Metadata(const PyRecord& r)
     d["low_K"] = r.record.lowK;
     d["high_K"] = r.record.highK;
     d["rate"] = r.record.rate;
+    d["sample"] = r.record.sample;
+    d["comment"] = r.record.comment;
     d["glow_curve"] = r.record.glowCurve;
     return d;
 }

@@ -78,7 +78,9 @@ struct Record {
     std::size_t points = 0;
     double lowK = NAN; // heating ramp's first and last temperature, K
     double highK = NAN;
-    double rate = NAN; // heating rate as recorded, K/s; NAN where unknown
+    double rate = NAN;   // heating rate as recorded, K/s; NAN where unknown
+    std::string sample;  // the sample's name and the operator's comment
+    std::string comment; //   (BIN/BINX); empty where the file has none
     bool glowCurve = false;
     Curve curve; // for a glow curve; otherwise empty, its last note why
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct TBinRecordBytes {
     std::vector<std::uint32_t> counts{};
     int roiDefinitions = 0; // NPOINTS of a region-of-interest record
     long lengthChange = 0;  // added to the LENGTH field (a corrupt length)
+    // SAMPLE and COMMENT as stored (8-bit characters), and their length
+    // bytes where they should differ from the text's length.
+    std::string sample{}, comment{};
+    int sampleLength = -1, commentLength = -1;
 };
 
 inline void PutUnsigned(std::string& bytes, std::size_t at, std::uint64_t value, int size)
@@ -65,6 +70,14 @@ inline std::string BinRecord(const TBinRecordBytes& r)
         PutSingle(bytes, 333 + shift, r.high);
         PutSingle(bytes, 337 + shift, r.rate);
     }
+    // The length byte, then the characters (as many as the field holds).
+    const auto text = [&](std::size_t at, const std::string& value, int length, std::size_t field) {
+        bytes[at] = static_cast<char>(length >= 0 ? length : static_cast<int>(value.size()));
+        bytes.replace(at + 1, std::min(value.size(), field), value.substr(0, field));
+    };
+    const std::size_t sampleAt = bin ? 105 : v8 ? 29 : 28;
+    text(sampleAt, r.sample, r.sampleLength, 20);
+    text(sampleAt + 21, r.comment, r.commentLength, 80);
     if (!roi)
         for (std::size_t i = 0; i < r.counts.size(); ++i)
             PutUnsigned(bytes, header + 4 * i, r.counts[i], 4);

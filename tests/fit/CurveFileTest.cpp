@@ -26,7 +26,54 @@ bool HasNote(const TCurveRecord& r, const std::string& part)
     return false;
 }
 
-// Every version reads its own fields: position, run, ramp, rate, counts, and
+// The sample's and the comment's text as a damaged or careless writer leaves
+// it: a length byte beyond the field is cut to the field (the next field's
+// bytes are not read as text), control characters become spaces, trailing
+// spaces go.
+TEST(BinFile, SampleAndCommentTextWhateverTheirBytes)
+{
+    struct TCase {
+        const char* name;
+        std::string comment;
+        int length;
+        std::string read;
+    };
+    const std::string eighty(80, 'x');
+    const TCase cases[] = {
+        {"empty", "", -1, ""},
+        {"length beyond the field", eighty, 255, eighty},
+        {"length shorter than the text", "abcdef", 3, "abc"},
+        {"tabs and a newline", "a\tb\nc", -1, "a b c"},
+        {"trailing spaces and NULs", std::string("run 2  \0\0", 9), -1, "run 2"},
+    };
+    for (const TCase& c : cases)
+        for (int version : {3, 6, 8}) {
+            TBinRecordBytes written;
+            written.version = version;
+            written.counts = {1, 2};
+            written.comment = c.comment;
+            written.commentLength = c.length;
+            const TBinFile file = ReadBinFile(BinRecord(written));
+            ASSERT_EQ(file.records.size(), 1u) << c.name;
+            EXPECT_EQ(file.records[0].comment, c.read) << c.name << ", version " << version;
+        }
+    // The sample's field ends where the comment's length byte begins.
+    for (int version : {3, 6, 8}) {
+        TBinRecordBytes written;
+        written.version = version;
+        written.counts = {1};
+        written.sample = "BT 607";
+        written.sampleLength = 200;
+        written.comment = "zzz";
+        const TBinFile file = ReadBinFile(BinRecord(written));
+        ASSERT_EQ(file.records.size(), 1u);
+        EXPECT_EQ(file.records[0].sample, "BT 607") << version;
+        EXPECT_EQ(file.records[0].comment, "zzz") << version;
+    }
+}
+
+// Every version reads its own fields: position, run, sample, comment, ramp,
+// rate, counts, and
 // the channel temperatures at the channel centres (LOW 20, HIGH 60 degC in
 // 4 channels: 25, 35, 45, 55 degC).
 TEST(BinFile, EveryVersion)
@@ -40,6 +87,8 @@ TEST(BinFile, EveryVersion)
         written.high = 60;
         written.rate = 2;
         written.counts = {5, 0, 4000000000u, 17};
+        written.sample = "BT 607";
+        written.comment = "SAR \xb5-dose";
         const TBinFile file = ReadBinFile(BinRecord(written));
         ASSERT_EQ(file.records.size(), 1u) << version;
         EXPECT_TRUE(file.problems.empty()) << version;
@@ -48,6 +97,8 @@ TEST(BinFile, EveryVersion)
         EXPECT_EQ(r.type, "TL");
         EXPECT_EQ(r.position, 7) << version;
         EXPECT_EQ(r.run, 3) << version;
+        EXPECT_EQ(r.sample, "BT 607") << version;
+        EXPECT_EQ(r.comment, "SAR \u00b5-dose") << version; // Latin-1 into UTF-8
         EXPECT_EQ(r.points, 4u);
         EXPECT_DOUBLE_EQ(r.lowK, 293.15);
         EXPECT_DOUBLE_EQ(r.highK, 333.15);

@@ -8,7 +8,7 @@ namespace tsc {
 
 namespace {
 
-enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kColumns };
+enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kSample, kColumns };
 
 QString Counted(int value) { return value >= 0 ? QString::number(value) : QStringLiteral("—"); }
 
@@ -25,6 +25,8 @@ QString Cell(const TCurveRecord& r, int column)
         return Counted(r.run);
     case kPoints:
         return QString::number(r.glowCurve ? r.Curve().T.size() : r.points);
+    case kSample:
+        return QString::fromStdString(r.sample);
     default:
         return std::isfinite(r.rate) ? QString::number(r.rate, 'g', 4) : QStringLiteral("—");
     }
@@ -72,7 +74,8 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Cell(*r, index.column());
     case Qt::TextAlignmentRole:
-        return index.column() == kType ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == kType || index.column() == kSample ? QVariant()
+                                                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::FontRole:
         if (r->number == background_ && background_ != 0) {
             QFont font;
@@ -81,8 +84,10 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+        // The operator's comment, which may run to 80 characters, as the
+        // row's tooltip rather than a column that would widen the list.
         if (r->glowCurve)
-            return {};
+            return r->comment.empty() ? QVariant() : QVariant(QString::fromStdString(r->comment));
         // Only a heated curve is fitted: the others (OSL, IRSL, ...) are
         // shown greyed, not to be chosen.
         return r->Curve().notes.empty() ? tr("グロー曲線ではありません")
@@ -97,7 +102,7 @@ QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString names[] = {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)")};
+    const QString names[] = {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)"), tr("試料")};
     return section >= 0 && section < kColumns ? names[section] : QVariant();
 }
 

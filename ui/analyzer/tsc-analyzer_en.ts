@@ -607,6 +607,10 @@ Corrected by hand (%1 edits)</translation>
         <source>グロー曲線ではありません</source>
         <translation>Not a glow curve</translation>
     </message>
+    <message>
+        <source>試料</source>
+        <translation>Sample</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TMethodsPanel</name>
