@@ -28,11 +28,23 @@ void CheckTemperatures(const TTscParameters& p)
                           "9007199254740992 K (2^53) 未満でなければなりません");
 }
 
+// How far the samples reach above To, as the sweep steps T += 1: Tend - To
+// rounded down to whole kelvins, but where To + 1 rounds down onto Tend
+// (To = 1.0000000000000002, Tend = 2) a second sample less than 1 K above
+// the first, which the slices must reach too.
+double SampledSpan(const TTscParameters& p)
+{
+    const double span = std::floor(p.Tend - p.To);
+    if (span == 0 && p.To + 1 <= p.Tend)
+        return p.Tend - p.To;
+    return span;
+}
+
 void CheckSlices(const TTscParameters& p, double h)
 {
     if (!(p.To <= p.Tend))
         return; // no sample at all
-    const double span = std::floor(p.Tend - p.To);
+    const double span = SampledSpan(p);
     if (span > 0 && span / std::fabs(h) > kMaxSlicesPerRun)
         throw ESweepLimit("積分精度 n が大きすぎます: 積分の刻みは 1 回の計算で "
                           "1E8 個までです (h = (Tend - To) / n が細かすぎます)");
@@ -44,7 +56,8 @@ double TscSampleCount(const TTscParameters& p)
 {
     if (!(p.To <= p.Tend))
         return 0;
-    return std::floor(p.Tend - p.To) + 1;
+    const double span = SampledSpan(p);
+    return span > 0 && span < 1 ? 2 : span + 1;
 }
 
 namespace {

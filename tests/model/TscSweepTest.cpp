@@ -195,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"range_overflows", {0.8, 1e8, 1e13, -1.5e308, 1.5e308, 2, 50, 1}, TFailure::Overflow, 0},
         TFailureCase{"current_overflows", {-0.01, 1e8, 1e13, 200, 400, 2, 50, 1e299}, TFailure::Overflow, 0},
         TFailureCase{"huge_n", {0.8, 1e8, 1e13, 200, 400, 2, 1e300, 1}, TFailure::Limit, 0},
+        // To + 1 rounds down onto Tend: a second sample 1 - 2^-52 K above
+        // the first, whose slices of 5e-53 K could never advance T.
+        TFailureCase{"huge_n_to_a_rounded_second_sample",
+                     {0.1, 1e8, -2.5e-43, 1.0000000000000002, 2, -2e52, -2e52, -2e52},
+                     TFailure::Limit,
+                     0},
         TFailureCase{"width_overflows", {0.8, 1e8, 1e13, 200, 400, 2, 1e-320, 1}, TFailure::Overflow, 0},
         TFailureCase{"To_minus_1e300", {0.8, 1e8, 1e13, -1e300, 400, 2, 50, 1}, TFailure::Limit, 0},
         TFailureCase{"T_stops_moving", {0.8, 1e8, 1e13, kTwo53, kTwo53, 2, 50, 1}, TFailure::Limit, 0},
@@ -229,6 +235,10 @@ TEST(TscSweep, SampleCount)
     EXPECT_EQ(TscSampleCount(kDefaults), 201);
     EXPECT_EQ(TscSampleCount({0, 0, 0, 200.5, 203, 0, 0, 0}), 3);
     EXPECT_EQ(TscSampleCount({0, 0, 0, 400, 200, 0, 0, 0}), 0);
+    // To + 1 rounds down onto Tend: two samples, as the sweep hands them.
+    const TTscParameters rounded{0.8, 1e8, 1e13, 1.0000000000000002, 2, 2, 10, 1};
+    EXPECT_EQ(TscSampleCount(rounded), 2);
+    EXPECT_EQ(Sweep(rounded).samples.size(), 2u);
 }
 
 } // namespace
