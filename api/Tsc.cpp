@@ -216,18 +216,10 @@ RecordFile Read(const std::string& path, const ReadOptions& options)
     read.celsius = options.celsius;
     try {
         std::string why;
-        std::FILE* file = OpenCurveFile(path, why);
-        if (!file)
+        const std::optional<std::string> bytes = ReadFileBytes(path, read.maxBytes, why);
+        if (!bytes)
             throw Error(path + ": " + why);
-        std::string bytes;
-        try {
-            bytes = ReadAllBytes(file, read.maxBytes);
-        } catch (...) {
-            CloseCurveFile(file);
-            throw;
-        }
-        CloseCurveFile(file);
-        const TCurveFile f = ReadCurveFile(path, bytes, read);
+        const TCurveFile f = ReadCurveFile(path, *bytes, read);
         RecordFile out;
         out.format = FormatName(f.format);
         out.problems = f.problems;

@@ -56,23 +56,6 @@ struct TFileRead {
     std::optional<TCurveFile> file;
 };
 
-// The whole file, or why not: only a regular file or a pipe, at most
-// `maxBytes` of it.
-std::optional<std::string> ReadBytes(const std::string& path, std::uint64_t maxBytes, std::string& why)
-{
-    std::FILE* file = OpenCurveFile(path, why);
-    if (file == nullptr)
-        return std::nullopt;
-    std::optional<std::string> bytes;
-    try {
-        bytes = ReadAllBytes(file, maxBytes);
-    } catch (const ECurveError& e) {
-        why = e.what();
-    }
-    CloseCurveFile(file);
-    return bytes;
-}
-
 // Every file read, its damaged records said on standard error; false when
 // a file could not be read at all.
 bool ReadAll(const TBatchOptions& o, std::vector<TFileRead>& files, std::FILE* err)
@@ -84,7 +67,7 @@ bool ReadAll(const TBatchOptions& o, std::vector<TFileRead>& files, std::FILE* e
         // The first file's bytes, where already read, are not copied: a
         // reader file may be hundreds of megabytes.
         const bool given = files.empty() && o.firstFileBytes;
-        const std::optional<std::string> read = given ? std::nullopt : ReadBytes(path, o.read.maxBytes, why);
+        const std::optional<std::string> read = given ? std::nullopt : ReadFileBytes(path, o.read.maxBytes, why);
         const std::string* bytes = given ? &*o.firstFileBytes : read ? &*read : nullptr;
         if (bytes == nullptr) {
             std::fprintf(err, "tsc-fit: cannot read %s: %s\n", path.c_str(), why.c_str());

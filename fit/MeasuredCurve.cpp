@@ -684,4 +684,19 @@ std::string ReadAllBytes(std::FILE* file, std::uint64_t maxBytes, std::string al
     return all;
 }
 
+std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t maxBytes, std::string& why)
+{
+    std::FILE* file = OpenCurveFile(path, why);
+    if (file == nullptr)
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadAllBytes(file, maxBytes);
+    } catch (const ECurveError& e) {
+        why = e.what();
+    }
+    CloseCurveFile(file);
+    return bytes;
+}
+
 } // namespace tsc

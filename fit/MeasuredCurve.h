@@ -108,6 +108,9 @@ std::string ReadUpTo(std::FILE* file, std::size_t count);
 // The rest of the file after `alreadyRead`; ECurveError (line 0) beyond
 // maxBytes in all or on a read error, with its cause.
 std::string ReadAllBytes(std::FILE* file, std::uint64_t maxBytes, std::string alreadyRead = {});
+// The whole file at `path`, or nothing with the reason in `why`: only a
+// regular file or a pipe (OpenCurveFile), at most `maxBytes` of it.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t maxBytes, std::string& why);
 // Enough of a file's start to tell its format.
 inline constexpr std::size_t kFormatBytes = 4096;
 
