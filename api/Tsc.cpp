@@ -225,7 +225,8 @@ RecordFile Read(const std::string& path, const ReadOptions& options)
         out.problems = f.problems;
         for (const TCurveRecord& r : f.records)
             out.records.push_back({r.number, r.position, r.run, r.version, r.type, r.points, r.lowK, r.highK, r.rate,
-                                   r.sample, r.comment, r.glowCurve, CurveOf(r.Curve())});
+                                   r.sample, r.comment, r.irradiationTime, r.doseRate, r.glowCurve,
+                                   CurveOf(r.Curve())});
         return out;
     } catch (const ECurveError& e) {
         throw Error(path + (e.Line() > 0 ? ":" + std::to_string(e.Line()) : std::string()) + ": " + e.what(), e.Line());

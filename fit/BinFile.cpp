@@ -26,6 +26,9 @@ struct TLayout {
     std::size_t lumType, low, high, rate;
     // SAMPLE (20 characters) and COMMENT (80), each after a length byte.
     std::size_t sample, comment;
+    // IRR_TIME (s) and, from version 5, IRR_DOSERATE (Gy/s), single floats;
+    // 0: the version has no dose rate.
+    std::size_t irradiationTime, doseRate;
 };
 
 std::optional<TLayout> LayoutOf(int version)
@@ -33,14 +36,14 @@ std::optional<TLayout> LayoutOf(int version)
     switch (version) {
     case 3:
     case 4:
-        return TLayout{272, 2, 0, 33, 34, 1, 8, 9, 13, 17, 105, 126};
+        return TLayout{272, 2, 0, 33, 34, 1, 8, 9, 13, 17, 105, 126, 68, 0};
     case 5:
-        return TLayout{423, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49};
+        return TLayout{423, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49, 359, 364};
     case 6:
     case 7:
-        return TLayout{447, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49};
+        return TLayout{447, 4, 0, 18, 14, 2, 323, 329, 333, 337, 28, 49, 359, 364};
     case 8:
-        return TLayout{507, 4, 14, 19, 15, 2, 324, 330, 334, 338, 29, 50};
+        return TLayout{507, 4, 14, 19, 15, 2, 324, 330, 334, 338, 29, 50, 360, 365};
     default:
         return std::nullopt;
     }
@@ -198,6 +201,15 @@ TCurveRecord MakeRecord(std::string_view bytes, std::size_t at, const THeader& h
     r.comment = ShortText(bytes, at + l.comment, 80);
     r.position = static_cast<int>(Unsigned(bytes, at + l.position, l.positionBytes));
     r.run = static_cast<int>(Unsigned(bytes, at + l.run, l.positionBytes));
+    // The dose the aliquot was given before this measurement: the time of
+    // the irradiation and the source's dose rate.  0 (the readers' way of
+    // saying none) and values that are no time or rate are left unknown.
+    const double irradiation = Single(bytes, at + l.irradiationTime);
+    if (irradiation > 0 && std::isfinite(irradiation))
+        r.irradiationTime = irradiation;
+    const double doseRate = l.doseRate != 0 ? Single(bytes, at + l.doseRate) : 0.0;
+    if (doseRate > 0 && std::isfinite(doseRate))
+        r.doseRate = doseRate;
     const double low = Single(bytes, at + l.low), high = Single(bytes, at + l.high);
     const double rate = Single(bytes, at + l.rate);
     std::vector<double> counts;

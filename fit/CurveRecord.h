@@ -27,7 +27,14 @@ struct TCurveRecord {
     std::size_t offset = 0; // byte offset of the record (BIN/BINX), else 0
     std::string sample;     // the sample's name and the operator's comment
     std::string comment;    //   (BIN/BINX); empty where the file has none
+    // The irradiation before the measurement (BIN/BINX): its time, s, and
+    // the source's dose rate, Gy/s; NAN where the file gives none.
+    double irradiationTime = NAN;
+    double doseRate = NAN;
     bool glowCurve = false; // Curve() holds a heated curve with points to fit
+
+    // The dose, Gy: time x rate; NAN unless both are known.
+    double Dose() const { return irradiationTime * doseRate; }
 
     // T (K) rising, I; its notes say what was adjusted (the last, for a
     // record without a glow curve, why there is none).  Empty for most

@@ -24,6 +24,12 @@ const QColor kBackgroundColour(120, 120, 120);
 const QColor kAxisColour(40, 40, 40);
 
 constexpr double kLegendWidth = 170;
+// Below this width a legend beside the panels would take more than a fifth
+// of the picture (a chart beside the analyzer's panel on a 1280-pixel
+// screen is about 520 pixels wide): it goes inside the main panel instead,
+// when it fills no more than this part of the panel's height.
+constexpr double kNarrowPicture = 800;
+constexpr double kMostInsideLegend = 0.6;
 
 QFont PictureFont()
 {
@@ -96,6 +102,8 @@ constexpr double kEdgeGap = 4;
 // least a hundredth of the largest value, so three decimals hold it.
 QString SignalLabel(double v, double largest)
 {
+    if (v == 0) // the axis's zero reads as a zero on any scale
+        return QStringLiteral("0");
     if (largest >= 0.1 && largest < 1e5)
         return QString::fromStdString(FormatGroupedLabel(v, ".", ""));
     return QString::fromStdString(FormatScientificLabel(v, "."));
@@ -105,6 +113,40 @@ QString SignalAxisTitle(const TMeasuredCurve& curve)
 {
     return curve.signalName.empty() ? QStringLiteral("I") : QString::fromStdString(curve.signalName);
 }
+
+namespace {
+
+// The legend in the main panel's upper corner over the side where the
+// readings and the fit stay lower across the legend's width, and the
+// panel's top raised until the highest of them there is below the legend.
+void PlaceLegendInside(TFitPictureLayout& layout, const TMeasuredCurve& curve, const TFitResult* fit, bool logSignal)
+{
+    TRectF& main = layout.main;
+    TLimits& limits = layout.automatic;
+    const double width = layout.legend.Width(), height = layout.legend.Height();
+    const double span = (width + 8) / main.Width() * (limits.xmax - limits.xmin);
+    double leftTop = -INFINITY, rightTop = -INFINITY;
+    for (std::size_t i = 0; i < curve.T.size(); ++i) {
+        double value = fit != nullptr ? std::max(curve.I[i], fit->fit[i]) : curve.I[i];
+        if (logSignal)
+            value = value > 0 ? std::log10(value) : -INFINITY;
+        if (curve.T[i] <= limits.xmin + span)
+            leftTop = std::max(leftTop, value);
+        if (curve.T[i] >= limits.xmax - span)
+            rightTop = std::max(rightTop, value);
+    }
+    const bool left = leftTop <= rightTop;
+    const double x = left ? main.left + 8 : main.right - 8 - width;
+    layout.legend = {x, main.top + 6, x + width, main.top + 6 + height};
+    // The top y for which the side's highest value lies just below the
+    // legend: (top - value) / (top - ymin) = (height + 12) / main height.
+    const double share = std::min(0.9, (height + 12) / main.Height());
+    const double highest = left ? leftTop : rightTop;
+    if (std::isfinite(highest) && highest > limits.ymin)
+        limits.ymax = std::max(limits.ymax, limits.ymin + (highest - limits.ymin) / (1 - share));
+}
+
+} // namespace
 
 TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
                                    bool logSignal)
@@ -119,12 +161,18 @@ TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& cur
                                       kEdgeGap);
     // The signal's name stands upright above the main panel's top-left
     // corner: a rotated one-letter name ('I') reads as a dash.
-    const double left = area.left() + labels + kPictureLabelGap, right = area.right() - kLegendWidth;
+    const std::size_t entries = 1 + (fit != nullptr ? 1 + fit->peaks.size() + (fit->background ? 1 : 0) : 0);
+    const double legendHeight = static_cast<double>(entries) * (metrics.height() + 6) + 6;
+    const double left = area.left() + labels + kPictureLabelGap;
     const double top = area.top() + metrics.height() + 8;
     const double bottom = area.bottom() - 42;
     const double residualHeight = fit != nullptr ? std::max(40.0, 0.2 * (bottom - top)) : 0;
     const double gap = fit != nullptr ? 22 : 0;
-    layout.main = {left, top, right, bottom - residualHeight - gap};
+    const double mainBottom = bottom - residualHeight - gap;
+    layout.legendInside = area.width() < kNarrowPicture && legendHeight <= kMostInsideLegend * (mainBottom - top);
+    const double right = area.right() - (layout.legendInside ? 24 : kLegendWidth); // room for the last label
+    layout.main = {left, top, right, mainBottom};
+    layout.legend = {right + 12, top, right + kLegendWidth, top + legendHeight};
     layout.residual = {left, bottom - residualHeight, right, bottom};
     double ymin = 0, ymax = 0;
     for (std::size_t i = 0; i < curve.T.size(); ++i) {
@@ -152,6 +200,8 @@ TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& cur
         ymax = ymin + 1;
     layout.automatic = {curve.T.empty() ? 0 : curve.T.front(), curve.T.empty() ? 1 : curve.T.back(), ymin,
                         ymax + 0.05 * (ymax - ymin)};
+    if (layout.legendInside)
+        PlaceLegendInside(layout, curve, fit, logSignal);
     return layout;
 }
 
@@ -358,9 +408,16 @@ void DrawTemperatureAxis(const TPictureCanvas& c, double axisBottom)
 // The legend right of the panels: the readings, the fit and each component.
 void DrawLegend(const TPictureCanvas& c, const TFitResult* fit)
 {
-    double top = c.layout.main.top;
-    const double lx = c.layout.main.right + 12;
+    const TRectF& box = c.layout.legend;
+    double top = box.top + (c.layout.legendInside ? 4 : 0);
+    const double lx = box.left + (c.layout.legendInside ? 6 : 0);
     QPainter& painter = c.painter;
+    if (c.layout.legendInside) {
+        painter.setPen(QPen(QColor(200, 200, 200), 1));
+        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.drawRect(QRectF(box.left, box.top, box.Width(), box.Height()));
+        painter.setBrush(Qt::NoBrush);
+    }
     const auto entry = [&](const QString& text, const QPen& pen, bool point) {
         painter.setPen(pen);
         if (point)

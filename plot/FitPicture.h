@@ -45,6 +45,11 @@ struct TFitPictureLayout {
     TRectF main;       // the main plot area
     TRectF residual;   // the residual panel (empty without a fit)
     TLimits automatic; // the limits the data alone give the main panel
+    // The legend's box: right of the panels on a wide picture; on a narrow
+    // one inside the main panel's upper corner over the lower side of the
+    // curve, the panel's top raised so that no reading lies under it.
+    TRectF legend;
+    bool legendInside = false;
 };
 TFitPictureLayout FitPictureLayout(const QRectF& area, const TMeasuredCurve& curve, const TFitResult* fit,
                                    bool logSignal = false);

@@ -55,6 +55,9 @@ py::dict Metadata(const PyRecord& r)
     d["rate"] = r.record.rate;
     d["sample"] = r.record.sample;
     d["comment"] = r.record.comment;
+    d["irradiation_s"] = r.record.irradiationTime;
+    d["dose_rate_Gy_s"] = r.record.doseRate;
+    d["dose_Gy"] = r.record.irradiationTime * r.record.doseRate;
     d["glow_curve"] = r.record.glowCurve;
     return d;
 }

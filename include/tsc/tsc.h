@@ -81,6 +81,10 @@ struct Record {
     double rate = NAN;   // heating rate as recorded, K/s; NAN where unknown
     std::string sample;  // the sample's name and the operator's comment
     std::string comment; //   (BIN/BINX); empty where the file has none
+    // The irradiation before the measurement (BIN/BINX): its time, s, and
+    // the source's dose rate, Gy/s (from version 5); NAN where not given.
+    double irradiationTime = NAN;
+    double doseRate = NAN;
     bool glowCurve = false;
     Curve curve; // for a glow curve; otherwise empty, its last note why
 };

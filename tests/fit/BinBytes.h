@@ -25,6 +25,7 @@ struct TBinRecordBytes {
     // bytes where they should differ from the text's length.
     std::string sample{}, comment{};
     int sampleLength = -1, commentLength = -1;
+    float irradiationTime = 0, doseRate = 0; // IRR_TIME s, IRR_DOSERATE Gy/s (from version 5)
 };
 
 inline void PutUnsigned(std::string& bytes, std::size_t at, std::uint64_t value, int size)
@@ -59,6 +60,7 @@ inline std::string BinRecord(const TBinRecordBytes& r)
         PutSingle(bytes, 17, r.rate);
         bytes[33] = static_cast<char>(r.position);
         bytes[34] = static_cast<char>(r.run);
+        PutSingle(bytes, 68, r.irradiationTime);
     } else {
         const std::size_t shift = v8 ? 1 : 0;
         if (v8)
@@ -69,6 +71,8 @@ inline std::string BinRecord(const TBinRecordBytes& r)
         PutSingle(bytes, 329 + shift, r.low);
         PutSingle(bytes, 333 + shift, r.high);
         PutSingle(bytes, 337 + shift, r.rate);
+        PutSingle(bytes, 359 + shift, r.irradiationTime);
+        PutSingle(bytes, 364 + shift, r.doseRate);
     }
     // The length byte, then the characters (as many as the field holds).
     const auto text = [&](std::size_t at, const std::string& value, int length, std::size_t field) {

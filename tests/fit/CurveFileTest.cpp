@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,7 @@ TEST(BinFile, SampleAndCommentTextWhateverTheirBytes)
 }
 
 // Every version reads its own fields: position, run, sample, comment, ramp,
-// rate, counts, and
+// rate, irradiation time and (from version 5) dose rate, counts, and
 // the channel temperatures at the channel centres (LOW 20, HIGH 60 degC in
 // 4 channels: 25, 35, 45, 55 degC).
 TEST(BinFile, EveryVersion)
@@ -89,6 +90,8 @@ TEST(BinFile, EveryVersion)
         written.counts = {5, 0, 4000000000u, 17};
         written.sample = "BT 607";
         written.comment = "SAR \xb5-dose";
+        written.irradiationTime = 120;
+        written.doseRate = 0.125f;
         const TBinFile file = ReadBinFile(BinRecord(written));
         ASSERT_EQ(file.records.size(), 1u) << version;
         EXPECT_TRUE(file.problems.empty()) << version;
@@ -103,6 +106,11 @@ TEST(BinFile, EveryVersion)
         EXPECT_DOUBLE_EQ(r.lowK, 293.15);
         EXPECT_DOUBLE_EQ(r.highK, 333.15);
         EXPECT_DOUBLE_EQ(r.rate, 2);
+        EXPECT_DOUBLE_EQ(r.irradiationTime, 120) << version;
+        if (version >= 5)
+            EXPECT_DOUBLE_EQ(r.Dose(), 15) << version;
+        else
+            EXPECT_TRUE(std::isnan(r.doseRate)) << version; // BIN has no dose rate
         ASSERT_TRUE(r.glowCurve) << version;
         EXPECT_TRUE(r.Curve().wholeCounts);
         const std::vector<double> T{298.15, 308.15, 318.15, 328.15}, I{5, 0, 4e9, 17};
@@ -111,6 +119,24 @@ TEST(BinFile, EveryVersion)
             EXPECT_NEAR(r.Curve().T[i], T[i], 1e-9) << version << " channel " << i + 1;
             EXPECT_EQ(r.Curve().I[i], I[i]) << version << " channel " << i + 1;
         }
+    }
+}
+
+// A reader writes 0 for a measurement with no irradiation before it; that,
+// and a time or rate that is no number, leave the dose unknown, not 0 Gy.
+TEST(BinFile, DoseUnknownUnlessGiven)
+{
+    const struct {
+        float time, rate;
+    } cases[] = {{0, 0.1f}, {-5, 0.1f}, {NAN, 0.1f}, {100, 0}, {100, INFINITY}};
+    for (const auto& c : cases) {
+        TBinRecordBytes written;
+        written.counts = {1, 2, 3};
+        written.irradiationTime = c.time;
+        written.doseRate = c.rate;
+        const TBinFile file = ReadBinFile(BinRecord(written));
+        ASSERT_EQ(file.records.size(), 1u);
+        EXPECT_TRUE(std::isnan(file.records[0].Dose())) << c.time << " s at " << c.rate << " Gy/s";
     }
 }
 

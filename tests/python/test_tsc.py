@@ -148,6 +148,7 @@ def test_a_reader_files_records_and_metadata(reader_file):
         m = r.metadata
         assert (m["type"], m["format"], m["position"], m["glow_curve"]) == ("TL", "XSYG", 3, True)
         assert (m["sample"], m["comment"]) == ("", "")  # BIN/BINX records carry them
+        assert np.isnan(m["dose_Gy"]) and np.isnan(m["irradiation_s"])
         assert m["rate"] == pytest.approx(2)
         assert r.T.dtype == np.float64 and len(r.T) == len(r.I) == 120
         assert r.whole_counts

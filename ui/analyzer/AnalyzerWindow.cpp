@@ -343,6 +343,8 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
 
     QSettings settings;
     restoreGeometry(settings.value("geometry").toByteArray());
+    // The user's division between the list, the chart and the panel.
+    ui_->Splitter->restoreState(settings.value("splitter").toByteArray());
     ui_->LogSignalAction->setChecked(settings.value("logSignal", false).toBool());
     ui_->CelsiusAxisAction->setChecked(settings.value("celsiusAxis", false).toBool());
     controls_.Chart->SetLogSignal(ui_->LogSignalAction->isChecked());
@@ -1342,7 +1344,9 @@ void TAnalyzerWindow::closeEvent(QCloseEvent* event)
     // A fit or a read under way is told to stop, not waited for: the window
     // goes at once, and the program with it.
     StopWork();
-    QSettings().setValue("geometry", saveGeometry());
+    QSettings settings;
+    settings.setValue("geometry", saveGeometry());
+    settings.setValue("splitter", ui_->Splitter->saveState());
     QMainWindow::closeEvent(event);
 }
 

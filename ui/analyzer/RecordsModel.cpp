@@ -8,7 +8,7 @@ namespace tsc {
 
 namespace {
 
-enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kSample, kColumns };
+enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kDose, kSample, kColumns };
 
 QString Counted(int value) { return value >= 0 ? QString::number(value) : QStringLiteral("—"); }
 
@@ -27,6 +27,14 @@ QString Cell(const TCurveRecord& r, int column)
         return QString::number(r.glowCurve ? r.Curve().T.size() : r.points);
     case kSample:
         return QString::fromStdString(r.sample);
+    case kDose:
+        // Gy where the file gives the source's dose rate, else the
+        // irradiation's time (BIN files before version 5 have no rate).
+        if (std::isfinite(r.Dose()))
+            return QString::number(r.Dose(), 'g', 4) + QStringLiteral(" Gy");
+        if (std::isfinite(r.irradiationTime))
+            return QString::number(r.irradiationTime, 'g', 4) + QStringLiteral(" s");
+        return {};
     default:
         return std::isfinite(r.rate) ? QString::number(r.rate, 'g', 4) : QStringLiteral("—");
     }
@@ -102,7 +110,8 @@ QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString names[] = {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)"), tr("試料")};
+    const QString names[] = {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)"), tr("線量"),
+                             tr("試料")};
     return section >= 0 && section < kColumns ? names[section] : QVariant();
 }
 

@@ -611,6 +611,10 @@ Corrected by hand (%1 edits)</translation>
         <source>試料</source>
         <translation>Sample</translation>
     </message>
+    <message>
+        <source>線量</source>
+        <translation>Dose</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TMethodsPanel</name>

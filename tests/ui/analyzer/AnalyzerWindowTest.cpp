@@ -179,6 +179,38 @@ TEST_F(AnalyzerTest, ControlsHaveAccessibleNames)
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
 }
 
+// The window keeps the size it was given, on a laptop's 1280 x 720, across
+// fits and whatever the notes under the table say: a note of hundreds of
+// words, or one long unbroken path, wraps or scrolls within its box rather
+// than widening the panel, and the chart stays the widest part.
+TEST_F(AnalyzerTest, TheLayoutHoldsOnASmallScreenWhateverTheNotes)
+{
+    window->resize(1280, 720);
+    window->OpenFile(WriteThreePeaks(folder));
+    ASSERT_TRUE(WaitForFit(*window));
+    const QSize given = window->size();
+    for (int fit = 0; fit < 20; ++fit) {
+        window->Controls().Peaks->setCurrentIndex(2 + fit % 2); // 2 and 3 peaks, each a new fit
+        ASSERT_TRUE(WaitForFit(*window)) << fit;
+        EXPECT_EQ(window->size(), given) << "after fit " << fit + 1;
+    }
+    QString words;
+    for (int k = 0; k < 300; ++k)
+        words += QStringLiteral("the readings from 412 K on were merged ");
+    const QStringList notes = {words, QStringLiteral("/data/") + QString(400, 'x') + QStringLiteral(".binx")};
+    for (const QString& note : notes) {
+        window->Controls().Quality->setText(note);
+        QApplication::processEvents();
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_LE(least.width(), 1280) << note.size();
+        EXPECT_LE(least.height(), 720) << note.size();
+        EXPECT_EQ(window->size(), given);
+        const int chart = window->Controls().Chart->width();
+        EXPECT_GT(chart, window->Controls().Table->width());
+        EXPECT_GT(chart, window->Controls().Records->width());
+    }
+}
+
 // Japanese captions, English ones from the built-in translation.
 TEST(AnalyzerLanguage, JapaneseCaptionsAndTheEnglishTranslation)
 {

@@ -86,7 +86,7 @@ TEST(FitPicture, EveryLabelStaysInsideThePicture)
 // The vertical axis is named by the signal column's header, 'I' without
 // one, upright above the main panel: a rotated 'I' reads as '_'.
 // Counts read as counts: no exponent for 0 to 140 counts, one only where
-// plain digits would run long or lose the value.
+// plain digits would run long or lose the value, and never on zero.
 TEST(FitPicture, SignalLabelsReadAsNumbers)
 {
     const struct {
@@ -94,7 +94,7 @@ TEST(FitPicture, SignalLabelsReadAsNumbers)
         const char* label;
     } cases[] = {
         {0, 65, "0"},        {140, 160, "140"},       {16000, 16000, "16000"}, {0.25, 0.5, "0.25"},
-        {2e5, 2e5, "2E+05"}, {0.005, 0.008, "5E-03"}, {0, 0.008, "0E+00"},     {-40, 60, "-40"},
+        {2e5, 2e5, "2E+05"}, {0.005, 0.008, "5E-03"}, {0, 0.008, "0"},         {-40, 60, "-40"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SignalLabel(c.v, c.largest).toStdString(), c.label) << c.v;
@@ -197,3 +197,46 @@ TEST(FitPicture, PeakLabelsStandAtEachComponentsMaximum)
 }
 
 } // namespace
+
+// A chart as narrow as the analyzer's on a laptop keeps its width for the
+// curves: the legend goes inside the main panel, over the side where the
+// curve is low (a glow peak at the high end leaves the low end free, and the
+// other way round), and the panel's top is raised so that no reading or fit
+// value lies under the legend.  A wide picture keeps the legend beside it.
+TEST(FitPicture, ANarrowPicturesLegendStandsInsideOverNoReading)
+{
+    const struct {
+        double peakAt, otherAt, otherHeight; // K, K, counts
+        bool legendLeft;
+    } cases[] = {{420, 420, 0, true}, {280, 280, 0, false}, {265, 440, 80, false}};
+    for (const auto& c : cases) {
+        TPicture p;
+        for (int i = 0; i <= 200; ++i) {
+            const double T = 250 + i;
+            const double I = 100 * std::exp(-0.5 * std::pow((T - c.peakAt) / 15, 2)) +
+                             c.otherHeight * std::exp(-0.5 * std::pow((T - c.otherAt) / 15, 2)) + 5;
+            p.curve.T.push_back(T);
+            p.curve.I.push_back(I);
+            p.fit.fit.push_back(I);
+        }
+        p.fit.peaks.resize(3);
+        const QRectF narrow(0, 0, 520, 650);
+        const TFitPictureLayout layout = FitPictureLayout(narrow, p.curve, &p.fit);
+        ASSERT_TRUE(layout.legendInside) << c.peakAt;
+        EXPECT_GT(layout.main.Width(), 0.75 * narrow.width());
+        EXPECT_EQ(layout.legend.left < layout.main.left + 0.5 * layout.main.Width(), c.legendLeft) << c.peakAt;
+        EXPECT_GE(layout.legend.left, layout.main.left);
+        EXPECT_LE(layout.legend.right, layout.main.right);
+        const TLimits& y = layout.automatic;
+        for (std::size_t i = 0; i < p.curve.T.size(); ++i) {
+            const double x = layout.main.left + (p.curve.T[i] - y.xmin) / (y.xmax - y.xmin) * layout.main.Width();
+            const double py = layout.main.bottom - (p.curve.I[i] - y.ymin) / (y.ymax - y.ymin) * layout.main.Height();
+            if (x >= layout.legend.left && x <= layout.legend.right) {
+                EXPECT_GT(py, layout.legend.bottom) << c.peakAt << " K: reading at " << p.curve.T[i] << " K";
+            }
+        }
+        const TFitPictureLayout wide = FitPictureLayout(QRectF(0, 0, 1000, 650), p.curve, &p.fit);
+        EXPECT_FALSE(wide.legendInside);
+        EXPECT_GE(wide.legend.left, wide.main.right);
+    }
+}
