@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "ui/analyzer/FitChart.h"
+#include "ui/analyzer/FitSentences.h"
 #include "ui/analyzer/Language.h"
 #include "fit/FitReport.h"
 #include "fit/Settings.h"
@@ -1099,7 +1100,7 @@ void TAnalyzerWindow::FitDone()
     // What the reader did to the file's points stays in view beside the outcome.
     QStringList notes;
     for (const std::string& note : fittingCurve_.notes)
-        notes << QString::fromStdString(note);
+        notes << FitSentence(note);
     const QString said = notes.isEmpty() ? QString() : QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
     if (analysis.result) {
         result_ = analysis.result;
@@ -1117,7 +1118,7 @@ void TAnalyzerWindow::FitDone()
         // A fit that ended short of convergence says so where its count is said.
         QString count = tr("%1 ピーク").arg(result_->fit.peaks.size());
         if (result_->fit.status != TFitStatus::Converged)
-            count += tr(" (収束せず: %1)").arg(QString::fromStdString(StatusName(result_->fit.status)));
+            count += tr(" (収束せず: %1)").arg(FitSentence(StatusName(result_->fit.status)));
         statusBar()->showMessage(count + told,
                                  notes.isEmpty() && result_->fit.status == TFitStatus::Converged ? 5000 : 0);
     } else {
@@ -1162,7 +1163,7 @@ void TAnalyzerWindow::ShowResult()
         QStringList warned;
         for (const auto& [peak, why] : result_->warnings)
             if (peak == k)
-                warned << QString::fromStdString(why);
+                warned << FitSentence(why);
         for (int c = 0; c < 7; ++c) {
             // A held value says so in words, read aloud and copied with it.
             auto* item = new QTableWidgetItem(held[c] ? tr("%1 (固定)").arg(cells[c]) : cells[c]);
@@ -1182,7 +1183,7 @@ void TAnalyzerWindow::ShowResult()
     QString quality = QStringLiteral("FOM %1 %   R² %2   χ²/ν %3")
                           .arg(Number(fit.fom, 3), Number(fit.r2, 6), Number(fit.chi2Reduced, 3));
     if (fit.status != TFitStatus::Converged)
-        quality += tr("\n注意: フィットは収束していません (%1)").arg(QString::fromStdString(StatusName(fit.status)));
+        quality += tr("\n注意: フィットは収束していません (%1)").arg(FitSentence(StatusName(fit.status)));
     if (fit.background)
         quality +=
             tr("\nバックグラウンド A %1, θ %2 K, c %3")
@@ -1190,11 +1191,11 @@ void TAnalyzerWindow::ShowResult()
     if (history_.Corrections() > 0)
         quality += tr("\n手で修正した解 (%1 回)").arg(history_.Corrections());
     if (!result_->countDecision.empty())
-        quality += tr("\nピーク数: %1").arg(QString::fromStdString(result_->countDecision));
+        quality += tr("\nピーク数: %1").arg(CountDecisionText(result_->countDecision));
     for (const std::string& note : result_->notes)
-        quality += tr("\n注意: %1").arg(QString::fromStdString(note));
+        quality += tr("\n注意: %1").arg(FitSentence(note));
     for (const auto& [peak, why] : result_->warnings)
-        quality += tr("\n注意: ピーク %1: %2").arg(peak + 1).arg(QString::fromStdString(why));
+        quality += tr("\n注意: ピーク %1: %2").arg(peak + 1).arg(FitSentence(why));
     controls_.Quality->setText(quality);
 }
 

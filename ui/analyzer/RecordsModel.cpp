@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/analyzer/RecordsModel.h"
 
+#include "ui/analyzer/FitSentences.h"
+
 #include <QFont>
 #include <cmath>
 
@@ -98,9 +100,9 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
             return r->comment.empty() ? QVariant() : QVariant(QString::fromStdString(r->comment));
         // Only a heated curve is fitted: the others (OSL, IRSL, ...) are
         // shown greyed, not to be chosen.
-        return r->Curve().notes.empty() ? tr("グロー曲線ではありません")
-                                        : tr("グロー曲線ではありません") + QStringLiteral(": ") +
-                                              QString::fromStdString(r->Curve().notes.back());
+        return r->Curve().notes.empty()
+                   ? tr("グロー曲線ではありません")
+                   : tr("グロー曲線ではありません") + QStringLiteral(": ") + FitSentence(r->Curve().notes.back());
     default:
         return {};
     }
@@ -110,8 +112,8 @@ QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString names[] = {tr("番号"), tr("種類"), tr("位置"), tr("ラン"), tr("点数"), tr("速度 (K/s)"), tr("線量"),
-                             tr("試料")};
+    const QString names[] = {tr("番号"), tr("種類"),       tr("位置"), tr("ラン"),
+                             tr("点数"), tr("速度 (K/s)"), tr("線量"), tr("試料")};
     return section >= 0 && section < kColumns ? names[section] : QVariant();
 }
 

@@ -803,4 +803,11 @@ Corrected by hand (%1 edits)</translation>
         <translation>line</translation>
     </message>
 </context>
+<context>
+    <name>TFitSentences</name>
+    <message>
+        <source>(英語の文を日本語で)</source>
+        <translation>(the sentences as they are)</translation>
+    </message>
+</context>
 </TS>

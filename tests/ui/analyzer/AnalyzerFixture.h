@@ -58,10 +58,16 @@ inline QString WriteTwoPeaks(const QTemporaryDir& folder)
     return WriteCurve(folder, "two.csv", {{1.0, kTwoTm[0], 28}, {0.7, kTwoTm[1], 30}});
 }
 
-// Waits until the window has no fit running (or 60 s have passed).
+// Waits until the window has no fit running (or 60 s have passed; 300 s in
+// a build with the sanitizers, which runs a fit about five times slower).
 inline bool WaitForFit(TAnalyzerWindow& window)
 {
-    for (int i = 0; i < 6000 && window.Busy(); ++i) {
+#ifdef TSC_SANITIZED
+    constexpr int kWaits = 30000;
+#else
+    constexpr int kWaits = 6000;
+#endif
+    for (int i = 0; i < kWaits && window.Busy(); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
     }

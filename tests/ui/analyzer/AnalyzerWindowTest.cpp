@@ -126,7 +126,7 @@ TEST_F(AnalyzerTest, ReadingNotesShowInTheStatusBar)
     file.close();
     window->OpenFile(path);
     ASSERT_TRUE(WaitForFit(*window));
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains("readings at repeated temperatures merged"))
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QString::fromUtf8("同じ温度の読み")))
         << window->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(window->Curve().readings, std::vector<int>(window->Curve().T.size(), 2));
 }

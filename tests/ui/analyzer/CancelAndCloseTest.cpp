@@ -136,6 +136,7 @@ TEST_F(AnalyzerTest, CancelDuringAFitLeavesThePreviousState)
     const TDeconvolution before = *window->Result();
     const std::vector<double> temperatures = window->Curve().T;
     const QString table = window->TableText();
+    const int kinetics = window->Controls().Kinetics->currentIndex();
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
         change(*window);
@@ -149,7 +150,7 @@ TEST_F(AnalyzerTest, CancelDuringAFitLeavesThePreviousState)
         EXPECT_EQ(window->Curve().T, temperatures);
         EXPECT_EQ(window->TableText(), table);
         EXPECT_EQ(window->Controls().Peaks->currentIndex(), 0);
-        EXPECT_EQ(window->Controls().Kinetics->currentIndex(), 0);
+        EXPECT_EQ(window->Controls().Kinetics->currentIndex(), kinetics);
         EXPECT_EQ(window->Controls().TemperatureUnit->currentIndex(), 0);
         EXPECT_FALSE(Action(*window, "UndoAction")->isEnabled());
     }

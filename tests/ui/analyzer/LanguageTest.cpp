@@ -103,7 +103,7 @@ QStringList ShownTexts(const TAnalyzerWindow& window)
 // left (names of formats, units and keys aside, and Qt's own texts with
 // Qt's translation, as the program loads it), in English no Japanese
 // character (but the language menu's own "日本語").  The fit's own sentences
-// (why the count, notes, warnings) are the command line's, in English.
+// (why the count, notes, warnings) included.
 TEST(AnalyzerLanguage, EveryCaptionInOneLanguage)
 {
     QTemporaryDir folder;
@@ -125,15 +125,8 @@ TEST(AnalyzerLanguage, EveryCaptionInOneLanguage)
             window.OpenFile(file);
             ASSERT_TRUE(WaitForFit(window));
             ASSERT_TRUE(window.Result());
-            QStringList sentences{QString::fromStdString(window.Result()->countDecision)};
-            for (const std::string& note : window.Result()->notes)
-                sentences << QString::fromStdString(note);
-            for (const auto& warning : window.Result()->warnings)
-                sentences << QString::fromStdString(warning.second);
+            ASSERT_FALSE(window.Result()->countDecision.empty());
             for (QString text : ShownTexts(window)) {
-                for (const QString& sentence : sentences)
-                    if (!sentence.isEmpty())
-                        text.remove(sentence);
                 // File names (the recent files, the title) are the user's own.
                 text.remove(QRegularExpression(QStringLiteral("/\\S+|\\S+\\.(csv|binx|bin|xsyg)")));
                 if (english) {

@@ -193,7 +193,7 @@ TEST_F(RecordFileTest, ARecordUsedAsTheBackgroundOfTheOthers)
     EXPECT_LT(less.T.size(), own.T.size());
     EXPECT_LE(less.T.back(), 320 + 273.15 + 2);
     EXPECT_LT(less.I.front(), own.I.front()); // the first channels' dark counts taken away
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains("background record1 subtracted"))
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QString::fromUtf8("バックグラウンド record1 を")))
         << window->statusBar()->currentMessage().toStdString();
 
     window->FitAllRecords();
@@ -266,9 +266,10 @@ TEST_F(RecordFileTest, WarningsOfAFitAreOnScreen)
     window->show();
     window->OpenFile(WriteBinx());
     ASSERT_TRUE(WaitForFit(*window));
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains("iteration-limit"))
+    const QString limit = QString::fromUtf8("反復回数の上限"); // iteration-limit
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(limit))
         << window->statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(window->Controls().Quality->text().contains("iteration-limit"));
+    EXPECT_TRUE(window->Controls().Quality->text().contains(limit));
     const QTableWidget& table = *window->Controls().Table;
     for (int column : {2, 3}) {
         EXPECT_TRUE(table.item(1, column)->toolTip().contains("not determined")) << column;
