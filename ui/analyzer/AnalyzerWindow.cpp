@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -328,9 +330,10 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
     controls_.Background->setCurrentIndex(RowOf(kBackgroundRows, TBackgroundChoice::Auto));
     // The record list (hidden for a text file) narrow, the table whole
     // beside a wide chart.
+    // A wider window widens the chart alone.
     ui_->Splitter->setStretchFactor(0, 0);
-    ui_->Splitter->setStretchFactor(1, 3);
-    ui_->Splitter->setStretchFactor(2, 2);
+    ui_->Splitter->setStretchFactor(1, 1);
+    ui_->Splitter->setStretchFactor(2, 0);
     ui_->Splitter->setSizes({220, 660, 500});
     SetUpTables();
     peakMenu_ = new QMenu(this);
@@ -343,7 +346,13 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
     ConnectControls();
 
     QSettings settings;
-    restoreGeometry(settings.value("geometry").toByteArray());
+    if (!restoreGeometry(settings.value("geometry").toByteArray()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // The first start on a large screen: most of it, for the chart;
+            // on a laptop the form's own size (which fits 1280 x 720).
+            const QSize most = screen->availableGeometry().size() * 0.85;
+            resize(size().expandedTo(most));
+        }
     // The user's division between the list, the chart and the panel.
     ui_->Splitter->restoreState(settings.value("splitter").toByteArray());
     ui_->LogSignalAction->setChecked(settings.value("logSignal", false).toBool());
@@ -620,12 +629,19 @@ void TAnalyzerWindow::WidenRecordList()
     for (int c = 0; c < records_->columnCount(); ++c)
         wanted += std::max(view.sizeHintForColumn(c), list.horizontalHeader()->sectionSizeHint(c));
     QList<int> sizes = ui_->Splitter->sizes();
-    if (sizes.size() < 3 || sizes[0] >= wanted)
+    if (sizes.size() < 3)
+        return;
+    // At most a quarter of the window: the chart stays the widest part (the
+    // list scrolls sideways to its last columns).
+    wanted = std::min(wanted, (sizes[0] + sizes[1] + sizes[2]) / 4);
+    if (sizes[0] >= wanted)
         return;
     // From the chart first, then from the panel, each down to its minimum.
     const int spare[] = {0, sizes[1] - controls_.Chart->minimumWidth(),
                          sizes[2] - ui_->Panel->minimumSizeHint().width()};
-    for (int k = 1; k < 3 && sizes[0] < wanted; ++k) {
+    for (int k : {1, 2}) {
+        if (sizes[0] >= wanted)
+            break;
         const int taken = std::clamp(wanted - sizes[0], 0, std::max(0, spare[k]));
         sizes[0] += taken;
         sizes[k] -= taken;
