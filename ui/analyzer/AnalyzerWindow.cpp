@@ -309,6 +309,12 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TAnalyzerWindow>()), fitters_(std::move(fitters))
 {
     ui_->setupUi(this);
+    // Latin letters and digits in the chart's font, whose point and comma
+    // differ plainly (a Japanese Gothic draws "0.46" much as "0,46"), the
+    // Japanese words in the system's font.
+    QFont numbers = font();
+    numbers.setFamilies({QStringLiteral("DejaVu Sans"), numbers.family()});
+    setFont(numbers);
     controls_.Chart = ui_->Chart;
     controls_.Peaks = ui_->Peaks;
     controls_.Kinetics = ui_->Kinetics;
@@ -324,6 +330,12 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
     controls_.Records = ui_->Records;
     controls_.RecordFits = ui_->RecordFits;
 
+    controls_.Peaks->setToolTip(tr("成分の数: 自動は誤差モデルで決める (1〜13 はその数に固定)"));
+    controls_.Kinetics->setToolTip(tr("反応次数: 1 次、一般次数、または自動 (両方を探し、少ない成分で曲線を表せる方)"));
+    controls_.Background->setToolTip(
+        tr("ピークの下のバックグラウンド: なし、自動 (必要なときだけ)、指数関数 (暗計数と黒体放射)"));
+    controls_.HeatingRate->setToolTip(tr("昇温速度 (K/s): Vt と電荷の計算に使う"));
+    controls_.TemperatureUnit->setToolTip(tr("テキストファイルの温度の単位"));
     controls_.Peaks->addItem(tr("自動"));
     for (int k = 1; k <= kMaxPeaks; ++k)
         controls_.Peaks->addItem(QString::number(k));
@@ -373,6 +385,15 @@ void TAnalyzerWindow::SetUpTables()
     controls_.Table->setHorizontalHeaderLabels(
         {"Tm (K)", "Im", "Et (eV)", tr("± Et (eV)"), "Vt (Hz)", "b", tr("電荷 (I·s)")});
     controls_.Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const QString peakColumns[] = {tr("極大の温度"),
+                                   tr("極大の強度 (曲線の単位)"),
+                                   tr("活性化エネルギー"),
+                                   tr("Et の標準誤差 (誤差モデルのもとで)"),
+                                   tr("頻度因子 (昇温速度から)"),
+                                   tr("反応次数 (1: 1 次、2: 2 次)"),
+                                   tr("成分の面積: 曲線の単位 × 秒")};
+    for (int c = 0; c < controls_.Table->columnCount(); ++c)
+        controls_.Table->horizontalHeaderItem(c)->setToolTip(peakColumns[c]);
     // A row chosen in the table is the peak the methods panel checks, and
     // the other way round.
     controls_.Table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -416,6 +437,11 @@ void TAnalyzerWindow::SetUpTables()
         columns << (caption == captions.end() ? QString::fromStdString(name) : caption->second);
     }
     controls_.RecordFits->setHorizontalHeaderLabels(columns);
+    // Each column's tooltip names it as the export (and tsc-fit --table) do.
+    for (int c = 0; c < columns.size(); ++c)
+        controls_.RecordFits->horizontalHeaderItem(c)->setToolTip(
+            tr("書き出す CSV での列名 \"%1\"")
+                .arg(QString::fromStdString(RecordTableHeader()[static_cast<std::size_t>(c)])));
     controls_.RecordFits->verticalHeader()->hide();
     // In record order until a column's header is clicked.
     controls_.RecordFits->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);

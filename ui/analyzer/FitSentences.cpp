@@ -68,7 +68,8 @@ const std::vector<TSentence>& Sentences()
              "昇温の最高温度 (%2 K) より後、%3 K まで冷える読み %1 個を除外"},
             {re(R"(background (.+) subtracted at (\d+) temperatures; (\d+) points outside its range left out)"),
              "バックグラウンド %1 を %2 点の温度で差し引いた。その範囲外の %3 点を除外"},
-            {re(R"(background (.+) subtracted at (\d+) temperatures)"), "バックグラウンド %1 を %2 点の温度で差し引いた"},
+            {re(R"(background (.+) subtracted at (\d+) temperatures)"),
+             "バックグラウンド %1 を %2 点の温度で差し引いた"},
             // Reader files.
             {re(R"(no data points)"), "データ点がありません"},
             {re(R"(LOW (\S+) and HIGH (\S+) degC make no heating ramp)"),

@@ -10,7 +10,7 @@ namespace tsc {
 
 namespace {
 
-enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kDose, kSample, kColumns };
+enum TColumn { kNumber, kType, kPosition, kRun, kPoints, kRate, kDose, kSample, kComment, kColumns };
 
 QString Counted(int value) { return value >= 0 ? QString::number(value) : QStringLiteral("—"); }
 
@@ -29,6 +29,8 @@ QString Cell(const TCurveRecord& r, int column)
         return QString::number(r.glowCurve ? r.Curve().T.size() : r.points);
     case kSample:
         return QString::fromStdString(r.sample);
+    case kComment:
+        return QString::fromStdString(r.comment);
     case kDose:
         // Gy where the file gives the source's dose rate, else the
         // irradiation's time (BIN files before version 5 have no rate).
@@ -84,8 +86,9 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Cell(*r, index.column());
     case Qt::TextAlignmentRole:
-        return index.column() == kType || index.column() == kSample ? QVariant()
-                                                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == kType || index.column() == kSample || index.column() == kComment
+                   ? QVariant()
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::FontRole:
         if (r->number == background_ && background_ != 0) {
             QFont font;
@@ -94,8 +97,9 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        // The operator's comment, which may run to 80 characters, as the
-        // row's tooltip rather than a column that would widen the list.
+        // The operator's comment, which may run to 80 characters, also as
+        // the row's tooltip: its column is the list's last, often scrolled
+        // out of view.
         if (r->glowCurve)
             return r->comment.empty() ? QVariant() : QVariant(QString::fromStdString(r->comment));
         // Only a heated curve is fitted: the others (OSL, IRSL, ...) are
@@ -110,10 +114,22 @@ QVariant TRecordsModel::data(const QModelIndex& index, int role) const
 
 QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+        const QString tips[] = {tr("ファイルの中のレコード番号"),
+                                tr("発光の種類 (TL, OSL, IRSL, ...)"),
+                                tr("カルーセルの位置"),
+                                tr("ラン (XSYG はシーケンスのステップ)"),
+                                tr("チャンネルの数"),
+                                tr("記録された昇温速度"),
+                                tr("測定前の照射: 線量 (Gy)、線量率がなければ照射時間 (s)"),
+                                tr("試料の名前"),
+                                tr("測定者のコメント")};
+        return section >= 0 && section < kColumns ? tips[section] : QVariant();
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString names[] = {tr("番号"), tr("種類"),       tr("位置"), tr("ラン"),
-                             tr("点数"), tr("速度 (K/s)"), tr("線量"), tr("試料")};
+    const QString names[] = {tr("番号"),       tr("種類"), tr("位置"), tr("ラン"),    tr("点数"),
+                             tr("速度 (K/s)"), tr("線量"), tr("試料"), tr("コメント")};
     return section >= 0 && section < kColumns ? names[section] : QVariant();
 }
 

@@ -545,6 +545,58 @@ Corrected by hand (%1 edits)</translation>
         <comment>column</comment>
         <translation>Level</translation>
     </message>
+    <message>
+        <source>極大の温度</source>
+        <translation>Temperature of the maximum</translation>
+    </message>
+    <message>
+        <source>極大の強度 (曲線の単位)</source>
+        <translation>Intensity at the maximum (the curve's unit)</translation>
+    </message>
+    <message>
+        <source>活性化エネルギー</source>
+        <translation>Activation energy</translation>
+    </message>
+    <message>
+        <source>Et の標準誤差 (誤差モデルのもとで)</source>
+        <translation>Standard error of Et (under the error model)</translation>
+    </message>
+    <message>
+        <source>頻度因子 (昇温速度から)</source>
+        <translation>Frequency factor (from the heating rate)</translation>
+    </message>
+    <message>
+        <source>反応次数 (1: 1 次、2: 2 次)</source>
+        <translation>Kinetic order (1: first, 2: second)</translation>
+    </message>
+    <message>
+        <source>成分の面積: 曲線の単位 × 秒</source>
+        <translation>The component's area: the curve's unit × seconds</translation>
+    </message>
+    <message>
+        <source>書き出す CSV での列名 &quot;%1&quot;</source>
+        <translation>Named &quot;%1&quot; in the exported CSV</translation>
+    </message>
+    <message>
+        <source>成分の数: 自動は誤差モデルで決める (1〜13 はその数に固定)</source>
+        <translation>Number of components: auto decides by the error model (1 to 13 fixes it)</translation>
+    </message>
+    <message>
+        <source>反応次数: 1 次、一般次数、または自動 (両方を探し、少ない成分で曲線を表せる方)</source>
+        <translation>Kinetic order: first, general, or auto (both searched; the one describing the curve with fewer components)</translation>
+    </message>
+    <message>
+        <source>ピークの下のバックグラウンド: なし、自動 (必要なときだけ)、指数関数 (暗計数と黒体放射)</source>
+        <translation>Background under the peaks: none, auto (only where needed), exponential (dark counts and black-body glow)</translation>
+    </message>
+    <message>
+        <source>昇温速度 (K/s): Vt と電荷の計算に使う</source>
+        <translation>Heating rate (K/s): for Vt and the charges</translation>
+    </message>
+    <message>
+        <source>テキストファイルの温度の単位</source>
+        <translation>Temperature unit of a text file</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>
@@ -614,6 +666,46 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>線量</source>
         <translation>Dose</translation>
+    </message>
+    <message>
+        <source>コメント</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>ファイルの中のレコード番号</source>
+        <translation>The record's number in the file</translation>
+    </message>
+    <message>
+        <source>発光の種類 (TL, OSL, IRSL, ...)</source>
+        <translation>Luminescence type (TL, OSL, IRSL, ...)</translation>
+    </message>
+    <message>
+        <source>カルーセルの位置</source>
+        <translation>Carousel position</translation>
+    </message>
+    <message>
+        <source>ラン (XSYG はシーケンスのステップ)</source>
+        <translation>Run (for XSYG the sequence step)</translation>
+    </message>
+    <message>
+        <source>チャンネルの数</source>
+        <translation>Number of channels</translation>
+    </message>
+    <message>
+        <source>記録された昇温速度</source>
+        <translation>Heating rate as recorded</translation>
+    </message>
+    <message>
+        <source>測定前の照射: 線量 (Gy)、線量率がなければ照射時間 (s)</source>
+        <translation>Irradiation before the measurement: the dose (Gy), or its time (s) where the file gives no dose rate</translation>
+    </message>
+    <message>
+        <source>試料の名前</source>
+        <translation>The sample's name</translation>
+    </message>
+    <message>
+        <source>測定者のコメント</source>
+        <translation>The operator's comment</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +178,20 @@ TEST_F(AnalyzerTest, ControlsHaveAccessibleNames)
                                                       window->Controls().TemperatureUnit, window->Controls().Table,
                                                       window->Controls().Chart})
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+}
+
+// Every setting and every column says what it is when the mouse rests on it.
+TEST_F(AnalyzerTest, EveryControlAndColumnHasATooltip)
+{
+    const TAnalyzerWindow::TControls& c = window->Controls();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.Peaks, c.Kinetics, c.Background, c.HeatingRate, c.TemperatureUnit})
+        EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+    for (const QAbstractItemView* view :
+         std::initializer_list<const QAbstractItemView*>{c.Table, c.Records, c.RecordFits})
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            EXPECT_FALSE(view->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty())
+                << view->objectName().toStdString() << " column " << column;
 }
 
 // The window keeps the size it was given, on a laptop's 1280 x 720, across

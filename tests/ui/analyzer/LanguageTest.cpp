@@ -109,8 +109,9 @@ TEST(AnalyzerLanguage, EveryCaptionInOneLanguage)
     QTemporaryDir folder;
     const QString file = WriteThreePeaks(folder);
     const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
-    const QStringList allowed = {"FOM",  "BIC",   "CSV", "PNG",     "SVG",      "PDF", "TSC", "BIN", "BINX",   "XSYG",
-                                 "Ctrl", "Shift", "Esc", "English", "Language", "Vt",  "Im",  "chi", "Poisson"};
+    const QStringList allowed = {"FOM",      "BIC",  "CSV",  "PNG",  "SVG",     "PDF", "TSC",
+                                 "BIN",      "BINX", "XSYG", "Ctrl", "Shift",   "Esc", "English",
+                                 "Language", "Vt",   "Im",   "chi",  "Poisson", "OSL", "IRSL"};
     const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
     for (const bool english : {false, true}) {
         QTranslator translator;
@@ -127,8 +128,9 @@ TEST(AnalyzerLanguage, EveryCaptionInOneLanguage)
             ASSERT_TRUE(window.Result());
             ASSERT_FALSE(window.Result()->countDecision.empty());
             for (QString text : ShownTexts(window)) {
-                // File names (the recent files, the title) are the user's own.
-                text.remove(QRegularExpression(QStringLiteral("/\\S+|\\S+\\.(csv|binx|bin|xsyg)")));
+                // File names (the recent files, the title) are the user's own,
+                // quoted names the export's.
+                text.remove(QRegularExpression(QStringLiteral("/\\S+|\\S+\\.(csv|binx|bin|xsyg)|\"[^\"]*\"")));
                 if (english) {
                     EXPECT_FALSE(text.remove(QStringLiteral("日本語")).contains(japanese)) << text.toStdString();
                     continue;
