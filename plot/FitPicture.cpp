@@ -22,6 +22,7 @@ const QColor kComponentColours[] = {
     QColor(160, 70, 0),   QColor(0, 100, 50),    QColor(120, 0, 50),   QColor(70, 40, 120)};
 const QColor kBackgroundColour(120, 120, 120);
 const QColor kAxisColour(40, 40, 40);
+const QColor kCautionColour(176, 0, 32); // as the table marks a doubtful value
 
 constexpr double kLegendWidth = 170;
 // Below this width a legend beside the panels would take more than a fifth
@@ -247,6 +248,7 @@ struct TPictureCanvas {
     bool logSignal = false;
     bool celsius = false;
     TFitWords words;
+    std::vector<bool> doubtful;
 
     double Px(double v) const { return x.Map(v, layout.main.left, layout.main.right); }
     // A temperature label's value (K or °C) on the axis.
@@ -319,6 +321,19 @@ void DrawMainFrame(const TPictureCanvas& c, const TMeasuredCurve& curve)
                      Qt::AlignLeft | Qt::AlignVCenter, SignalAxisTitle(curve));
 }
 
+// The fit's caution right of the signal's name, over the main panel.
+void DrawCaution(const TPictureCanvas& c, const QString& caution)
+{
+    if (caution.isEmpty())
+        return;
+    const TRectF& m = c.layout.main;
+    const double titleEnd = m.left + c.metrics.horizontalAdvance(QStringLiteral("counts")) + 16;
+    c.painter.setPen(kCautionColour);
+    c.painter.drawText(QRectF(titleEnd, c.area.top() + 3, m.right - titleEnd, c.metrics.height()),
+                       Qt::AlignRight | Qt::AlignVCenter,
+                       c.metrics.elidedText(caution, Qt::ElideRight, m.right - titleEnd));
+}
+
 // The background, the components, the readings and the fit, clipped to the
 // main panel; the highlighted component drawn thicker.
 void DrawCurves(const TPictureCanvas& c, const TMeasuredCurve& curve, const TFitResult* fit, const TCurves& curves,
@@ -353,11 +368,17 @@ void DrawCurves(const TPictureCanvas& c, const TMeasuredCurve& curve, const TFit
                 continue;
             // On a light patch, so that the total fit or the readings passing
             // through do not hide it.
-            const QString number = QString::number(label.component + 1);
+            const auto k = static_cast<std::size_t>(label.component);
+            const bool doubtful = k < c.doubtful.size() && c.doubtful[k];
+            const QString number = QString::number(label.component + 1) + (doubtful ? QStringLiteral("!") : QString());
             const double width = QFontMetricsF(bold).horizontalAdvance(number) + 4;
             const QRectF box(x - width / 2, y - c.metrics.height() - 2, width, c.metrics.height());
             painter.fillRect(box, QColor(255, 255, 255, 200));
-            painter.setPen(ComponentColour(static_cast<std::size_t>(label.component)));
+            if (doubtful) {
+                painter.setPen(QPen(kCautionColour, 1));
+                painter.drawRect(box);
+            }
+            painter.setPen(doubtful ? kCautionColour : ComponentColour(k));
             painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, number);
         }
     }
@@ -465,7 +486,8 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
                           {},
                           view.logSignal,
                           view.celsius,
-                          view.words};
+                          view.words,
+                          view.doubtful};
     // Labels at round values of the unit shown.
     const double offset = view.celsius ? kCelsiusToKelvin : 0;
     canvas.xLabels =
@@ -479,6 +501,7 @@ void DrawFitPicture(QPainter& painter, const QRectF& area, const TMeasuredCurve&
         DrawResidualPanel(canvas, curve.T, curves.residual);
     DrawTemperatureAxis(canvas, fit != nullptr ? layout.residual.bottom : layout.main.bottom);
     DrawLegend(canvas, fit);
+    DrawCaution(canvas, view.caution);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "plot/ChartLook.h"
 #include "fit/GlowFit.h"
@@ -39,6 +40,11 @@ struct TFitView {
     bool logSignal = false;
     bool celsius = false;
     TFitWords words;
+    // The fit's own doubts: components whose values it cannot vouch for
+    // (their numbers drawn in red with a '!'), and a line over the main
+    // panel for the whole fit (not converged, the count at its limit).
+    std::vector<bool> doubtful;
+    QString caution;
 };
 
 struct TFitPictureLayout {

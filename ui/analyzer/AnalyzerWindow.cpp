@@ -1174,7 +1174,20 @@ void TAnalyzerWindow::FitDone()
 
 void TAnalyzerWindow::ShowResult()
 {
-    controls_.Chart->Show(curve_, result_ ? std::optional<TFitResult>(result_->fit) : std::nullopt);
+    // The fit's doubts on the chart as in the table and the lines below it.
+    std::vector<bool> doubtful;
+    QString caution;
+    if (result_) {
+        doubtful.assign(result_->fit.peaks.size(), false);
+        for (const auto& [peak, why] : result_->warnings)
+            if (peak < doubtful.size())
+                doubtful[peak] = true;
+        if (result_->fit.status != TFitStatus::Converged)
+            caution = tr("注意: フィットは収束していません (%1)").arg(FitSentence(StatusName(result_->fit.status)));
+        else if (result_->countAtLimit)
+            caution = tr("注意: ピーク数が上限に達しました");
+    }
+    controls_.Chart->Show(curve_, result_ ? std::optional<TFitResult>(result_->fit) : std::nullopt, doubtful, caution);
     controls_.Methods->Show(curve_, result_);
     const QSignalBlocker quiet(controls_.Table); // the rows rebuilt keep the panel's peak
     controls_.Table->setRowCount(0);

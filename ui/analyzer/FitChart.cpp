@@ -74,11 +74,14 @@ void TFitChart::PlaceResetButton()
     reset_->setVisible(zoom_.Zoomed());
 }
 
-void TFitChart::Show(const TMeasuredCurve& curve, const std::optional<TFitResult>& fit)
+void TFitChart::Show(const TMeasuredCurve& curve, const std::optional<TFitResult>& fit, std::vector<bool> doubtful,
+                     QString caution)
 {
     const bool newCurve = curve.T != curve_.T;
     curve_ = curve;
     fit_ = fit;
+    view_.doubtful = std::move(doubtful);
+    view_.caution = std::move(caution);
     if (newCurve)
         zoom_.Undo();
     view_.highlighted = -1;

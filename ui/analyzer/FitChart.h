@@ -23,7 +23,9 @@ public:
     explicit TFitChart(QWidget* parent = nullptr);
 
     // Shows the curve and its fit (none while the first fit runs).
-    void Show(const TMeasuredCurve& curve, const std::optional<TFitResult>& fit);
+    // `doubtful` and `caution`: the fit's doubts (TFitView).
+    void Show(const TMeasuredCurve& curve, const std::optional<TFitResult>& fit, std::vector<bool> doubtful = {},
+              QString caution = {});
     void Draw(QPainter& painter, const QRectF& area) const;
     // A logarithmic signal axis (undoes the zoom, whose limits were in the
     // other scale), and the temperature axis in degrees Celsius.
@@ -37,6 +39,9 @@ public:
     bool Zoomed() const { return zoom_.Zoomed(); }
     // The component under the mouse, -1 for none.
     int Highlighted() const { return view_.highlighted; }
+    // The fit's doubts as shown (Show).
+    const std::vector<bool>& Doubtful() const { return view_.doubtful; }
+    const QString& Caution() const { return view_.caution; }
     // The temperature (K) under a point of the main panel, as shown now.
     std::optional<double> TemperatureAt(QPointF point) const;
 

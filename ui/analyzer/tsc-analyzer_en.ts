@@ -597,6 +597,14 @@ Corrected by hand (%1 edits)</translation>
         <source>テキストファイルの温度の単位</source>
         <translation>Temperature unit of a text file</translation>
     </message>
+    <message>
+        <source>注意: ピーク数が上限に達しました</source>
+        <translation>Note: the count reached its limit</translation>
+    </message>
+    <message>
+        <source>注意: フィットは収束していません (%1)</source>
+        <translation>Note: the fit did not converge (%1)</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>

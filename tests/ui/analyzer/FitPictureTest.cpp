@@ -240,3 +240,29 @@ TEST(FitPicture, ANarrowPicturesLegendStandsInsideOverNoReading)
         EXPECT_GE(wide.legend.left, wide.main.right);
     }
 }
+
+// A doubtful component's number and the fit's caution are drawn: the
+// picture changes where they stand, and only there.
+TEST(FitPicture, DoubtsAreDrawnWhereTheyBelong)
+{
+    TPicture p = Make(100, 1);
+    p.fit.peaks.resize(1);
+    p.fit.peaks[0].Tm = 350;
+    p.fit.peaks[0].Im = 100;
+    p.fit.peaks[0].Et = 1;
+    const QSize size(900, 600);
+    const QRectF area(0, 0, 900, 600);
+    const QImage plain = Draw(size, area, p);
+    TFitView doubtful;
+    doubtful.doubtful = {true};
+    const QRect label = Difference(plain, Draw(size, area, p, doubtful));
+    ASSERT_FALSE(label.isEmpty());
+    const TFitPictureLayout layout = FitPictureLayout(area, p.curve, &p.fit);
+    EXPECT_GT(label.top(), layout.main.top);
+    EXPECT_LT(label.width(), 40);
+    TFitView caution;
+    caution.caution = QStringLiteral("the fit did not converge");
+    const QRect line = Difference(plain, Draw(size, area, p, caution));
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_LT(line.bottom(), layout.main.top);
+}

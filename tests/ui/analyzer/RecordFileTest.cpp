@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "ui/analyzer/AnalyzerWindow.h"
+#include "ui/analyzer/FitChart.h"
 #include "ui/analyzer/MethodsPanel.h"
 #include "model/TrapLevels.h"
 #include "tests/fit/BinBytes.h"
@@ -270,6 +271,9 @@ TEST_F(RecordFileTest, WarningsOfAFitAreOnScreen)
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(limit))
         << window->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(window->Controls().Quality->text().contains(limit));
+    // The chart says both: the fit's status over the plot, the peak's number in red.
+    EXPECT_TRUE(window->Controls().Chart->Caution().contains(limit));
+    EXPECT_EQ(window->Controls().Chart->Doubtful(), std::vector<bool>({false, true}));
     const QTableWidget& table = *window->Controls().Table;
     for (int column : {2, 3}) {
         EXPECT_TRUE(table.item(1, column)->toolTip().contains("not determined")) << column;
