@@ -25,6 +25,7 @@
 #include "fit/Settings.h"
 #include "commands/NumberText.h"
 #include "cli/RateCurves.h"
+#include "cli/TstopCurves.h"
 #include "model/TscErrors.h"
 #include "TscVersion.h"
 #include "commands/WindowCommands.h"
@@ -40,13 +41,16 @@ constexpr const char* kUsage =
     "               [--heating-rate B] [--prefactor constant|T2 [--gamma G]]\n"
     "               [--model-error F] [--temperature-error K]\n"
     "               [--max-points N] [--max-input MB]\n"
-    "               [--method initial-rise|peak-shape [--peak N] [--cut F]]\n"
+    "               [--method initial-rise|peak-shape|bucci-fieschi [--peak N] [--cut F]\n"
+    "                [--range T1:T2]]\n"
     "               [--components OUT.csv] [--plot OUT.png]\n"
     "               [--record N[,M...]|all] [--table OUT.csv] [--list]\n"
     "               [--subtract FILE[:RECORD] | --subtract-record M]\n"
     "               [--help] [--version] FILE...\n"
     "       tsc-fit --heating-rates [--thermal-lag TAU] [options] FILE:B|FILE|FILE@N,... ...\n"
-    "       tsc-fit --consistent [options] FILE[:B]|FILE@N,... ...\n";
+    "       tsc-fit --consistent [options] FILE[:B]|FILE@N,... ...\n"
+    "       tsc-fit --method tm-tstop [--cut F] FILE:TSTOP ...\n"
+    "       tsc-fit --method tm-tstop [--cut F] --tstop T1,T2,... [--record N,...] FILE\n";
 
 static_assert(kMaxPeaks == 13, "the help text and the man page name 13 as the most peaks");
 
@@ -87,10 +91,20 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
                               "                   (default 7.1244e21, electrons in silicon)\n"
                               "  --max-points N   refuse a file of more readings (default 2e7)\n"
                               "  --max-input MB   refuse more input than this (default 2048 MB)\n"
-                              "  --method initial-rise|peak-shape  the energy also by the initial rise\n"
-                              "                   or by Chen's peak-shape relations (no kinetic model)\n"
+                              "  --method initial-rise|peak-shape|bucci-fieschi  the energy also by the\n"
+                              "                   initial rise, by Chen's peak-shape relations, or by\n"
+                              "                   Bucci and Fieschi's ln tau against 1/kT (needs\n"
+                              "                   --heating-rate) (no kinetic model)\n"
+                              "  --method tm-tstop  curves read after preheats to rising Tstop: each\n"
+                              "                   first maximum Tm and its initial rise against Tstop,\n"
+                              "                   a staircase (discrete levels) or a steady rise (a\n"
+                              "                   continuous distribution); nothing is fitted\n"
                               "  --peak N         the method on fitted peak N (default: the curve's largest)\n"
                               "  --cut F          initial rise below F times the maximum (default 0.1)\n"
+                              "  --range T1:T2    bucci-fieschi on the readings from T1 to T2 K (default:\n"
+                              "                   where the current exceeds half its maximum)\n"
+                              "  --tstop T1,T2,...  tm-tstop on a reader's FILE: the preheats (K) of its\n"
+                              "                   glow records in order; a text curve is FILE:TSTOP\n"
                               "  --components OUT.csv  T, measured, fit, each peak, background, residual\n"
                               "  --plot OUT.png   the measured points, the fit and each component, in the\n"
                               "                   format the extension names: png, svg, pdf, jpg, bmp, ...\n"
@@ -123,8 +137,10 @@ constexpr const char* kHelp = "\nDeconvolves a measured TSC or TL glow curve int
 // memory) and a terabyte of text.
 constexpr double kMostPoints = 1e9, kMostMegabytes = 1 << 20;
 
+// A bad command line; the usage follows the reason unless it says all.
 struct TBad {
     std::string what;
+    bool usage = true;
 };
 
 // Kinetics auto by default: a measured peak that no first-order peak fits
@@ -259,6 +275,8 @@ struct TOptions {
     std::optional<TMethod> method;
     std::optional<std::size_t> methodPeak; // 0-based
     double cut = kDefaultRiseCut;
+    std::optional<TTemperatureSpan> range; // --range, bucci-fieschi
+    std::vector<double> tstops;            // --tstop, tm-tstop on a reader's file
     bool help = false;
     bool version = false;
 };
@@ -376,9 +394,33 @@ bool ReadInputOption(TOptions& o, const std::string& name, const std::string& va
 bool ReadMethodOption(TOptions& o, const std::string& name, const std::string& value, std::string_view separator)
 {
     if (name == "--method") {
-        if (value != "initial-rise" && value != "peak-shape")
-            throw TBad{"--method takes initial-rise or peak-shape, not '" + value + "'"};
-        o.method = value == "initial-rise" ? TMethod::InitialRise : TMethod::PeakShape;
+        const std::pair<const char*, TMethod> methods[] = {{"initial-rise", TMethod::InitialRise},
+                                                           {"peak-shape", TMethod::PeakShape},
+                                                           {"bucci-fieschi", TMethod::BucciFieschi},
+                                                           {"tm-tstop", TMethod::TmTstop}};
+        for (const auto& [word, method] : methods)
+            if (value == word)
+                o.method = method;
+        if (!o.method)
+            throw TBad{"--method takes initial-rise, peak-shape, bucci-fieschi or tm-tstop, not '" + value + "'"};
+    } else if (name == "--range") {
+        const std::size_t colon = value.find(':');
+        const TBad wrong{"--range takes T1:T2, " + RangeWords(kMethodTemperatureRange) + " with T1 < T2, not '" +
+                         value + "'"};
+        if (colon == std::string::npos)
+            throw wrong;
+        const double from = ReadValue(name, value.substr(0, colon), separator);
+        const double to = ReadValue(name, value.substr(colon + 1), separator);
+        if (!kMethodTemperatureRange.Holds(from) || !kMethodTemperatureRange.Holds(to) || !(from < to))
+            throw wrong;
+        o.range = TTemperatureSpan{from, to};
+    } else if (name == "--tstop") {
+        for (const std::string& one : SplitCommas(value)) {
+            o.tstops.push_back(ReadValue(name, one, separator));
+            if (!kMethodTemperatureRange.Holds(o.tstops.back()))
+                throw TBad{"--tstop takes " + RangeWords(kMethodTemperatureRange) + " for each record, not '" + one +
+                           "'"};
+        }
     } else if (name == "--peak") {
         const double k = ReadValue(name, value, separator);
         if (k != std::floor(k) || k < 1 || k > kMaxPeaks)
@@ -444,6 +486,8 @@ const TOptionSpec kFitOptions[] = {
     {"--method", true},
     {"--peak", true},
     {"--cut", true},
+    {"--range", true},
+    {"--tstop", true},
     {"--record", true},
     {"--table", true},
     {"--subtract", true},
@@ -499,6 +543,30 @@ void CheckOutputsAgainstInputs(const TOptions& o, std::vector<std::string> named
     }
 }
 
+// The options of Bucci and Fieschi's and of the Tm-Tstop method.
+void CheckMethodOptions(const TOptions& o, const TScannedLine& line)
+{
+    if (o.help || o.version)
+        return;
+    const bool bucci = o.method == TMethod::BucciFieschi, series = o.method == TMethod::TmTstop;
+    if (o.range && !bucci)
+        throw TBad{"--range goes with --method bucci-fieschi"};
+    if (!o.tstops.empty() && !series)
+        throw TBad{"--tstop goes with --method tm-tstop"};
+    if (bucci && !o.heatingRateGiven)
+        throw TBad{"--method bucci-fieschi needs the heating rate (tau = area / (B I)): give --heating-rate B", false};
+    // The series is read, not fitted: the fit's and the outputs' options
+    // have nothing to act on.
+    const std::string_view seriesOptions[] = {"-h",        "--help",       "--version",  "--method",
+                                              "--cut",     "--tstop",      "--record",   "--columns",
+                                              "--celsius", "--max-points", "--max-input"};
+    if (series)
+        for (const TScannedOption& option : line.options)
+            if (std::find(std::begin(seriesOptions), std::end(seriesOptions), option.name) == std::end(seriesOptions))
+                throw TBad{"--method tm-tstop reads each curve's first maximum and rise and fits nothing: not with " +
+                           option.name};
+}
+
 TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
 {
     TOptions o;
@@ -546,6 +614,7 @@ TOptions Parse(const std::vector<std::string>& args, std::string_view separator)
         throw TBad{"--gamma goes with --prefactor T2"};
     if (o.table && o.fit.escapePower == 2)
         throw TBad{"--table has a Vt column, not the cross-sections of --prefactor T2"};
+    CheckMethodOptions(o, line);
     if (!o.fit.start.empty() && !ApplyHolds(o.fit.start, o.holds))
         throw TBad{"--fix names a peak beyond the " + std::to_string(o.fit.start.size()) + " of --start"};
     CheckOutputsAgainstInputs(o, line.operands);
@@ -913,23 +982,31 @@ int ShowHelpOrVersion(const TOptions& o, std::FILE* out, std::FILE* err)
 }
 
 // The report of one fitted curve on `out`, then the files asked for and the
-// fit's notes and warnings on `err`; false when anything failed.
-bool WriteOneResult(const TOptions& o, const TMeasuredCurve& curve, const TDeconvolution& result,
-                    const TLibraryLog& library, std::FILE* out, std::FILE* err)
+// fit's notes and warnings on `err`; the exit status: 1 when anything
+// failed, 2 when the method refused its input.
+int WriteOneResult(const TOptions& o, const TMeasuredCurve& curve, const TDeconvolution& result,
+                   const TLibraryLog& library, std::FILE* out, std::FILE* err)
 {
-    bool ok = true;
+    bool ok = true, refused = false;
     TBufferedOut lines(out);
     try {
         for (const std::string& line :
              FitReportLines(curve, result, o.heatingRate, o.gamma.value_or(kSiliconElectronGamma)))
             lines.Line(line);
-        if (o.method)
+        if (o.method == TMethod::BucciFieschi)
+            for (const std::string& line : BucciFieschiReportLines(curve, result, o.methodPeak, o.heatingRate, o.range))
+                lines.Line(line);
+        else if (o.method)
             for (const std::string& line : MethodReportLines(curve, result, *o.method, o.methodPeak, o.cut))
                 lines.Line(line);
         lines.Flush();
     } catch (const TWriteFailure& failure) {
         std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
         ok = false;
+    } catch (const EMethodRefused& e) {
+        lines.Flush();
+        ReportCurveError(o.file, e, err);
+        refused = true;
     } catch (const ECurveError& e) {
         lines.Flush();
         ReportCurveError(o.file, e, err);
@@ -952,7 +1029,7 @@ bool WriteOneResult(const TOptions& o, const TMeasuredCurve& curve, const TDecon
         std::fprintf(err, "tsc-fit: %s: %s\n", o.file.c_str(), note.c_str());
     for (const auto& [peak, why] : result.warnings)
         std::fprintf(err, "tsc-fit: warning: peak%zu: %s\n", peak + 1, why.c_str());
-    return ok;
+    return refused ? 2 : ok ? 0 : 1;
 }
 
 // One file named on the command line: a text curve read as it arrives and
@@ -985,6 +1062,11 @@ int RunOneFile(TOptions& o, const TLibraryLog& library, std::FILE* out, std::FIL
         return RunBatch(o, std::move(readerFile), out, err);
     for (const std::string& note : curve.notes)
         std::fprintf(err, "tsc-fit: %s: note: %s\n", o.file.c_str(), note.c_str());
+    // A range beside the readings is refused before the fit.
+    if (const std::string problem = o.range ? SpanProblem(curve.T, *o.range) : ""; !problem.empty()) {
+        std::fprintf(err, "tsc-fit: %s: bucci-fieschi: %s\n", o.file.c_str(), problem.c_str());
+        return 2;
+    }
     TDeconvolution result;
     const TInterruptible interruptible;
     TTerminalProgress progress(err);
@@ -1001,7 +1083,50 @@ int RunOneFile(TOptions& o, const TLibraryLog& library, std::FILE* out, std::FIL
         return 128 + static_cast<int>(gSignal);
     }
     progress.Clear();
-    return WriteOneResult(o, curve, result, library, out, err) ? 0 : 1;
+    return WriteOneResult(o, curve, result, library, out, err);
+}
+
+// --method tm-tstop FILE:TSTOP ... (or a reader's FILE with --tstop): each
+// read-out's first maximum and initial rise against its preheat, and what
+// they make of the traps (fit/TmTstop.h); nothing is fitted.
+int RunTmTstop(const TOptions& o, std::string_view separator, std::FILE* out, std::FILE* err)
+{
+    std::vector<TTstopEntry> entries;
+    std::vector<std::string> notes;
+    try {
+        entries = ReadTstopCurves(o.files, o.tstops, o.records, o.read, separator, notes);
+    } catch (const ERateCurves& bad) {
+        std::fprintf(err, "tsc-fit: %s\n%s", bad.message.c_str(), bad.usage ? kUsage : "");
+        return 2;
+    }
+    for (const std::string& note : notes)
+        std::fprintf(err, "tsc-fit: %s\n", note.c_str());
+    std::vector<TTstopCurve> curves;
+    std::vector<std::string> names;
+    for (TTstopEntry& e : entries) {
+        curves.push_back(std::move(e.curve));
+        names.push_back(e.name);
+    }
+    const TTmTstop series = AnalyseTmTstop(curves, o.cut);
+    for (const TTmTstopPoint& p : series.points)
+        if (!std::isfinite(p.Tm))
+            std::fprintf(err, "tsc-fit: %s: no maximum stands clear of the noise: left out\n", names[p.curve].c_str());
+    if (!series.refused.empty()) {
+        // Without points the series itself was refused (a Tstop twice): the
+        // input's fault; with them, too few curves showed a maximum.
+        std::fprintf(err, "tsc-fit: tm-tstop: %s\n", series.refused.c_str());
+        return series.points.empty() ? 2 : 1;
+    }
+    TBufferedOut lines(out);
+    try {
+        for (const std::string& line : TmTstopReportLines(series, names))
+            lines.Line(line);
+        lines.Flush();
+    } catch (const TWriteFailure& failure) {
+        std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -1015,11 +1140,13 @@ int RunTscFitCli(const std::vector<std::string>& args, std::FILE* out, std::FILE
     try {
         o = Parse(args, separator);
     } catch (const TBad& bad) {
-        std::fprintf(err, "tsc-fit: %s\n%s", bad.what.c_str(), kUsage);
+        std::fprintf(err, "tsc-fit: %s\n%s", bad.what.c_str(), bad.usage ? kUsage : "");
         return 2;
     }
     if (o.help || o.version)
         return ShowHelpOrVersion(o, out, err);
+    if (o.method == TMethod::TmTstop)
+        return RunTmTstop(o, separator, out, err);
     if (o.heatingRates)
         return RunHeatingRates(o, separator, out, err);
     if (o.consistent)

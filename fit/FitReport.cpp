@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 
 #include "fit/Methods.h"
 #include "commands/NumberText.h"
@@ -17,6 +18,14 @@ namespace {
 std::string Line(const std::string& name, double value, const char* unit)
 {
     return name + ' ' + FormatNumber(value, ".") + ' ' + unit;
+}
+
+// A method's --peak names one of the fit's peaks.
+void CheckPeakNumber(const TDeconvolution& result, std::optional<std::size_t> peak)
+{
+    if (peak && *peak >= result.fit.peaks.size())
+        throw ECurveError(0, "--peak " + std::to_string(*peak + 1) + ": the fit has " +
+                                 std::to_string(result.fit.peaks.size()) + " peaks");
 }
 
 } // namespace
@@ -181,9 +190,9 @@ std::string Meaningless(const TDeconvolution& result, double heatingRate, double
 std::vector<std::string> MethodReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, TMethod method,
                                            std::optional<std::size_t> peak, double cut)
 {
-    if (peak && *peak >= result.fit.peaks.size())
-        throw ECurveError(0, "--peak " + std::to_string(*peak + 1) + ": the fit has " +
-                                 std::to_string(result.fit.peaks.size()) + " peaks");
+    CheckPeakNumber(result, peak);
+    if (method == TMethod::BucciFieschi || method == TMethod::TmTstop)
+        throw std::invalid_argument("MethodReportLines: Bucci-Fieschi and Tm-Tstop have lines of their own");
     std::vector<std::string> lines;
     if (method == TMethod::InitialRise) {
         const std::vector<double> signal = peak ? IsolatedComponent(curve, result.fit, *peak) : curve.I;
@@ -215,6 +224,63 @@ std::vector<std::string> MethodReportLines(const TMeasuredCurve& curve, const TD
     lines.push_back(Line(name + "Et_omega", shape->EtOmega, "eV"));
     lines.push_back(Line(name + "mu_g", shape->muG, "-"));
     lines.push_back(Line(name + "order_from_mu_g", shape->order, "-"));
+    return lines;
+}
+
+std::vector<std::string> BucciFieschiReportLines(const TMeasuredCurve& curve, const TDeconvolution& result,
+                                                 std::optional<std::size_t> peak, double heatingRate,
+                                                 std::optional<TTemperatureSpan> span)
+{
+    CheckPeakNumber(result, peak);
+    std::vector<double> signal = curve.I;
+    if (peak) {
+        signal = IsolatedComponent(curve, result.fit, *peak);
+    } else {
+        const std::vector<double> background = BackgroundValues(result.fit, curve.T.back(), curve.T);
+        for (std::size_t i = 0; i < signal.size(); ++i)
+            signal[i] -= background[i];
+    }
+    const TBucciFieschi bf = BucciFieschi(curve.T, signal, result.noise.sigma, heatingRate, span);
+    if (!bf.refused.empty())
+        throw EMethodRefused("bucci-fieschi: " + bf.refused);
+    return {Line("bucci_fieschi.Et", bf.Et, "eV"),
+            Line("bucci_fieschi.Et_stderr", bf.EtError, "eV"),
+            Line("bucci_fieschi.tau0", bf.tau0, "s"),
+            Line("bucci_fieschi.lntau0_stderr", bf.lnTau0Error, "-"),
+            Line("bucci_fieschi.T_from", bf.Tfrom, "K"),
+            Line("bucci_fieschi.T_to", bf.Tto, "K"),
+            Line("bucci_fieschi.points", static_cast<double>(bf.points), "-")};
+}
+
+std::vector<std::string> TmTstopReportLines(const TTmTstop& series, const std::vector<std::string>& sources)
+{
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < series.points.size(); ++k) {
+        const TTmTstopPoint& p = series.points[k];
+        const std::string name = "tm_tstop.point" + std::to_string(k + 1) + '.';
+        if (p.curve < sources.size())
+            lines.push_back(name + "source " + sources[p.curve] + " -");
+        lines.push_back(Line(name + "Tstop", p.Tstop, "K"));
+        if (std::isfinite(p.Tm))
+            lines.push_back(Line(name + "Tm", p.Tm, "K"));
+        if (p.rise) {
+            lines.push_back(Line(name + "Et", p.rise->Et, "eV"));
+            lines.push_back(Line(name + "Et_stderr", p.rise->EtError, "eV"));
+        }
+    }
+    lines.push_back("tm_tstop.shape " + ShapeName(series.shape) + " -");
+    lines.push_back(Line("tm_tstop.plateaus", static_cast<double>(series.plateaus.size()), "-"));
+    for (std::size_t k = 0; k < series.plateaus.size(); ++k) {
+        const TTmTstopPlateau& p = series.plateaus[k];
+        const std::string name = "tm_tstop.plateau" + std::to_string(k + 1) + '.';
+        lines.push_back(Line(name + "Tstop_from", p.TstopFrom, "K"));
+        lines.push_back(Line(name + "Tstop_to", p.TstopTo, "K"));
+        lines.push_back(Line(name + "Tm", p.Tm, "K"));
+        if (std::isfinite(p.Et)) {
+            lines.push_back(Line(name + "Et", p.Et, "eV"));
+            lines.push_back(Line(name + "Et_stderr", p.EtError, "eV"));
+        }
+    }
     return lines;
 }
 

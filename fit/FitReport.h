@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fit/Deconvolution.h"
+#include "fit/Methods.h"
+#include "fit/TmTstop.h"
 #include "model/TrapLevels.h"
 
 namespace tsc {
@@ -59,9 +61,40 @@ TReportedPeak ReportedPeak(const TMeasuredCurve& curve, const TDeconvolution& re
 //   peakN.Et_tau, .Et_delta, .Et_omega, .mu_g, .order_from_mu_g (peak_shape.*
 //   on the measured curve).
 // Throws ECurveError (line 0) saying why when the method finds no answer.
-enum class TMethod { InitialRise, PeakShape };
+// The other two methods have lines of their own (below): Bucci and
+// Fieschi's needs a heating rate, the Tm-Tstop method a series of curves.
+enum class TMethod { InitialRise, PeakShape, BucciFieschi, TmTstop };
 std::vector<std::string> MethodReportLines(const TMeasuredCurve& curve, const TDeconvolution& result, TMethod method,
                                            std::optional<std::size_t> peak, double cut);
+
+// A method that cannot answer for what it was given (no heating rate, a
+// range outside the readings, too few usable readings in it): the input's
+// fault, where a fit that fails is the fit's.
+class EMethodRefused : public ECurveError {
+public:
+    explicit EMethodRefused(const std::string& what) : ECurveError(0, what) {}
+};
+
+// Bucci and Fieschi's method (Methods.h) on the readings less the fit's
+// background (none without one), or with `peak` (0-based) on that
+// component's own readings (the readings less every other component and the
+// background), heated at `heatingRate` K/s, within `span` (default: where
+// the signal exceeds half its maximum):
+//   bucci_fieschi.Et, .Et_stderr (eV), .tau0 (s), .lntau0_stderr (-),
+//   .T_from, .T_to (K, the readings used), .points (-).
+// Throws EMethodRefused saying why when the method refuses.
+std::vector<std::string> BucciFieschiReportLines(const TMeasuredCurve& curve, const TDeconvolution& result,
+                                                 std::optional<std::size_t> peak, double heatingRate,
+                                                 std::optional<TTemperatureSpan> span);
+
+// The Tm-Tstop series (TmTstop.h), each point by rising Tstop:
+//   tm_tstop.pointN.source (sources[curve], one per curve given; -),
+//   .Tstop, .Tm (K; no Tm where no maximum stands clear of the noise),
+//   .Et, .Et_stderr (eV; where the initial rise has them);
+//   tm_tstop.shape (staircase, continuous, mixed or undetermined),
+//   tm_tstop.plateaus (-) and each plateau's tm_tstop.plateauN.Tstop_from,
+//   .Tstop_to, .Tm (K), .Et and .Et_stderr (eV, where its points have them).
+std::vector<std::string> TmTstopReportLines(const TTmTstop& series, const std::vector<std::string>& sources);
 
 // Why the fit measures no trap levels (empty when it does): a value of the
 // report that is not a finite number (standard errors too: NAN where the

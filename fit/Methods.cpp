@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
-#include "fit/GlowModel.h"
-
+#include "commands/NumberText.h"
 #include "fit/ChenShape.h"
+#include "fit/GlowModel.h"
+#include "fit/Settings.h"
 
 namespace tsc {
 
@@ -30,7 +31,8 @@ double Crossing(const std::vector<double>& T, const std::vector<double>& I, std:
 // it holds whether or not the weights' scale is right).
 struct TLine {
     double slope = NAN, slopeError = NAN;
-    double intercept = NAN; // y at x = 0
+    double intercept = NAN;      // y at x = 0
+    double interceptError = NAN; // scaled alike: s^2 (1/W + mean x^2 / Sxx)
 };
 
 TLine FitLine(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w)
@@ -60,6 +62,7 @@ TLine FitLine(const std::vector<double>& x, const std::vector<double>& y, const 
     }
     const double dof = static_cast<double>(x.size()) - 2;
     line.slopeError = dof > 0 ? std::sqrt(chi2 / dof / sxx) : NAN;
+    line.interceptError = dof > 0 ? std::sqrt(chi2 / dof * (1 / W + mx * mx / sxx)) : NAN;
     return line;
 }
 
@@ -115,8 +118,193 @@ std::optional<TInitialRise> InitialRise(const std::vector<double>& T, const std:
     rise.Et = -line.slope;
     rise.lnI0 = line.intercept;
     rise.EtError = std::hypot(line.slopeError, bias);
+    rise.EtScatter = line.slopeError;
     rise.points = x.size();
     return rise;
+}
+
+std::string SpanProblem(const std::vector<double>& T, const TTemperatureSpan& span)
+{
+    const std::string named = FormatShortest(span.from) + ":" + FormatShortest(span.to) + " K";
+    if (!(span.from < span.to))
+        return "the range " + named + " does not rise";
+    if (!T.empty() && (span.to < T.front() || span.from > T.back()))
+        return "the range " + named + " lies outside the readings, " + FormatShortest(T.front()) + " to " +
+               FormatShortest(T.back()) + " K";
+    return {};
+}
+
+namespace {
+
+// The current's area from each reading to the last, and its variance: a
+// reading inside an area weighs half of each step beside it, the first and
+// the last half of their one step.  Each step's trapezoid is taken less its
+// curvature term h^3/12 I'' (I'' the mean of the second differences at its
+// ends): exact for a cubic.  Readings below zero (noise about a background
+// taken off) count as they are.
+struct TAreasToCome {
+    std::vector<double> area, variance;
+};
+
+TAreasToCome AreasToCome(const std::vector<double>& T, const std::vector<double>& I, const std::vector<double>& sigma)
+{
+    const std::size_t n = T.size();
+    std::vector<double> curvature(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double before = T[i] - T[i - 1], after = T[i + 1] - T[i];
+        curvature[i] = 2 * ((I[i + 1] - I[i]) / after - (I[i] - I[i - 1]) / before) / (before + after);
+    }
+    curvature.front() = curvature[1];
+    curvature.back() = curvature[n - 2];
+    TAreasToCome a{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    double after = 0; // the variance of the readings after i
+    for (std::size_t i = n - 1; i-- > 0;) {
+        const double h = T[i + 1] - T[i];
+        a.area[i] = a.area[i + 1] + h * (I[i] + I[i + 1]) / 2 - h * h * h / 24 * (curvature[i] + curvature[i + 1]);
+        const double weight = (h + (i + 2 < n ? T[i + 2] - T[i + 1] : 0)) / 2;
+        after += weight * weight * sigma[i + 1] * sigma[i + 1];
+        a.variance[i] = after + (h / 2) * (h / 2) * sigma[i] * sigma[i];
+    }
+    return a;
+}
+
+// The readings' noise carried into a weighted line's slope and intercept.
+// The points (readings `used`, at x with weights w) share their readings:
+// every area holds all that follow it, so their scatter about the line
+// understates the noise.  The slope and the intercept are sums c_m y_m and
+// d_m y_m over the points, y_m = ln(A_m / (B I_m)); each reading enters
+// every A_m before it by its trapezoid weight and its own I_m.  Also the
+// sums of c_m / A_m and d_m / A_m: what a change common to every area does.
+struct TCarriedNoise {
+    double slopeVariance = 0, interceptVariance = 0;
+    double slopePerArea = 0, interceptPerArea = 0;
+};
+
+TCarriedNoise CarriedNoise(const std::vector<double>& T, const std::vector<double>& I, const std::vector<double>& sigma,
+                           const std::vector<double>& area, const std::vector<std::size_t>& used,
+                           const std::vector<double>& x, const std::vector<double>& w)
+{
+    double W = 0, mx = 0, sxx = 0;
+    for (std::size_t m = 0; m < x.size(); ++m) {
+        W += w[m];
+        mx += w[m] * x[m];
+    }
+    mx /= W;
+    for (std::size_t m = 0; m < x.size(); ++m)
+        sxx += w[m] * (x[m] - mx) * (x[m] - mx);
+    TCarriedNoise noise;
+    for (std::size_t j = 0, m = 0; j < T.size(); ++j) {
+        const double left = j > 0 ? T[j] - T[j - 1] : 0, right = j + 1 < T.size() ? T[j + 1] - T[j] : 0;
+        double dSlope = noise.slopePerArea * (left + right) / 2,
+               dIntercept = noise.interceptPerArea * (left + right) / 2;
+        if (m < used.size() && used[m] == j) {
+            const double c = w[m] * (x[m] - mx) / sxx, d = w[m] / W - mx * c;
+            dSlope += c * (right / 2 / area[j] - 1 / I[j]);
+            dIntercept += d * (right / 2 / area[j] - 1 / I[j]);
+            noise.slopePerArea += c / area[j];
+            noise.interceptPerArea += d / area[j];
+            ++m;
+        }
+        noise.slopeVariance += dSlope * dSlope * sigma[j] * sigma[j];
+        noise.interceptVariance += dIntercept * dIntercept * sigma[j] * sigma[j];
+    }
+    return noise;
+}
+
+// Why the readings cannot give relaxation times at all (empty when they
+// can): no rate, a span beside them, a curve that never falls to half its
+// maximum after it (the charge still to come unknown).
+std::string BucciRefusal(const std::vector<double>& T, const std::vector<double>& I, const std::vector<double>& sigma,
+                         double B, const std::optional<TTemperatureSpan>& span)
+{
+    if (!kHeatingRateRange.Holds(B))
+        return "tau = area / (B I) needs the heating rate B, " + RangeWords(kHeatingRateRange);
+    if (span && !SpanProblem(T, *span).empty())
+        return SpanProblem(T, *span);
+    if (T.size() < 3 || I.size() != T.size() || sigma.size() != T.size())
+        return "fewer than 3 readings";
+    const std::size_t top = LargestAt(I);
+    if (!(I[top] > 0))
+        return "no current above 0";
+    if (std::none_of(I.begin() + static_cast<std::ptrdiff_t>(top), I.end(), [&](double y) { return y <= I[top] / 2; }))
+        return "the current does not fall to half its maximum before the readings end: the charge still to flow is "
+               "unknown";
+    return {};
+}
+
+} // namespace
+
+TBucciFieschi BucciFieschi(const std::vector<double>& T, const std::vector<double>& I, const std::vector<double>& sigma,
+                           double B, std::optional<TTemperatureSpan> span)
+{
+    TBucciFieschi bf;
+    bf.refused = BucciRefusal(T, I, sigma, B, span);
+    if (!bf.refused.empty())
+        return bf;
+    const std::size_t n = T.size(), top = LargestAt(I);
+    const double half = I[top] / 2;
+    // The charge beyond the last reading is allowed for as that reading's
+    // current over the peak's half-width on its high side.
+    std::size_t high = top;
+    while (I[high] > half)
+        ++high;
+    const double allowance = std::max(I[n - 1], 0.0) * (T[high] - T[top]);
+    const TAreasToCome a = AreasToCome(T, I, sigma);
+    // The readings of the span, or those above half the maximum around it.
+    std::size_t from = top, to = top;
+    if (span) {
+        from = static_cast<std::size_t>(std::lower_bound(T.begin(), T.end(), span->from) - T.begin());
+        to = static_cast<std::size_t>(std::upper_bound(T.begin(), T.end(), span->to) - T.begin()) - 1;
+    } else {
+        while (from > 0 && I[from - 1] > half)
+            --from;
+        while (to + 1 < n && I[to + 1] > half)
+            ++to;
+    }
+    std::vector<double> x, y, w;
+    std::vector<std::size_t> used;
+    for (std::size_t i = from; i <= to && i < n; ++i) {
+        const double dA = std::sqrt(a.variance[i]) + allowance;
+        if (!(I[i] > kClearOfNoise * sigma[i]) || !(a.area[i] > 0) || dA > kAreaPrecision * a.area[i])
+            continue;
+        x.push_back(1 / (kBoltzmannEv * T[i]));
+        y.push_back(std::log(a.area[i] / (B * I[i])));
+        const double relative = sigma[i] / I[i];
+        w.push_back(1 / (relative * relative + (dA / a.area[i]) * (dA / a.area[i])));
+        used.push_back(i);
+    }
+    const TLine line = x.size() < 3 ? TLine{} : FitLine(x, y, w);
+    if (std::isnan(line.slope)) {
+        const std::string where =
+            span ? "in " + FormatShortest(span->from) + ":" + FormatShortest(span->to) + " K"
+                 : "above half the maximum (" + FormatShortest(T[from]) + " to " + FormatShortest(T[to]) + " K)";
+        bf.refused = "fewer than 3 readings " + where +
+                     " stand clear of the noise (3 sigma) with the charge still to flow known to " +
+                     FormatShortest(100 * kAreaPrecision) + " %";
+        return bf;
+    }
+    // The errors: the readings' noise carried through, or the line's scatter
+    // where larger; the allowance, common to every area, as a bias.
+    const TCarriedNoise noise = CarriedNoise(T, I, sigma, a.area, used, x, w);
+    bf.Et = line.slope;
+    bf.EtError = std::hypot(std::max(std::sqrt(noise.slopeVariance), line.slopeError), noise.slopePerArea * allowance);
+    bf.tau0 = std::exp(line.intercept);
+    bf.lnTau0Error = std::hypot(std::max(std::sqrt(noise.interceptVariance), line.interceptError),
+                                noise.interceptPerArea * allowance);
+    bf.Tfrom = T[used.front()];
+    bf.Tto = T[used.back()];
+    bf.points = x.size();
+    return bf;
+}
+
+double MaximumBetweenReadings(const std::vector<double>& T, const std::vector<double>& y, std::size_t top)
+{
+    if (top == 0 || top + 1 >= T.size())
+        return T[top];
+    const double x0 = T[top - 1], x1 = T[top], x2 = T[top + 1];
+    const double d1 = (y[top] - y[top - 1]) / (x1 - x0), d2 = (y[top + 1] - y[top]) / (x2 - x1);
+    const double curvature = (d2 - d1) / (x2 - x0);
+    return curvature < 0 ? std::clamp((x0 + x1) / 2 - d1 / (2 * curvature), x0, x2) : x1;
 }
 
 std::optional<TPeakShape> PeakShape(const std::vector<double>& T, const std::vector<double>& signal)
@@ -135,17 +323,7 @@ std::optional<TPeakShape> PeakShape(const std::vector<double>& T, const std::vec
         ++high;
     if (signal[low] > half || signal[high] > half)
         return std::nullopt;
-    // The maximum between readings: the vertex of the parabola through the
-    // three readings around the largest.
-    double Tm = T[top];
-    if (top > 0 && top + 1 < T.size()) {
-        const double x0 = T[top - 1], x1 = T[top], x2 = T[top + 1];
-        const double y0 = signal[top - 1], y1 = signal[top], y2 = signal[top + 1];
-        const double d1 = (y1 - y0) / (x1 - x0), d2 = (y2 - y1) / (x2 - x1);
-        const double curvature = (d2 - d1) / (x2 - x0);
-        if (curvature < 0)
-            Tm = std::clamp((x0 + x1) / 2 - d1 / (2 * curvature), x0, x2);
-    }
+    const double Tm = MaximumBetweenReadings(T, signal, top);
     TPeakShape s;
     s.Tm = Tm;
     s.T1 = Crossing(T, signal, low, low + 1, half);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fit/GlowFit.h"
@@ -30,6 +31,10 @@ struct TInitialRise {
     // the signal's area still to come (exact for first order: the line of
     // traps that stayed full; twice that bounds second order).
     double EtError = NAN;
+    // eV: the line's statistical error alone.  The bias is the same for
+    // every curve of one peak shape (a first-order level read after any
+    // preheat), so two such curves' energies differ by their scatter only.
+    double EtScatter = NAN;
     double Tfrom = NAN; // K, the readings used
     double Tto = NAN;   // K
     std::size_t points = 0;
@@ -48,6 +53,11 @@ inline constexpr double kDefaultRiseCut = 0.1;
 std::optional<TInitialRise> InitialRise(const std::vector<double>& T, const std::vector<double>& signal,
                                         const std::vector<double>& sigma, double cut = kDefaultRiseCut);
 
+// Where the readings y (at T) peak around their largest, y[top]: the vertex
+// of the parabola through the three readings there; T[top] at either end or
+// where the three do not bend down.
+double MaximumBetweenReadings(const std::vector<double>& T, const std::vector<double>& y, std::size_t top);
+
 // The peak-shape method (Chen): from the maximum Tm and the half-intensity
 // temperatures T1 < Tm < T2, the symmetry factor mu_g = (T2 - Tm) / (T2 - T1)
 // and the three energies of Chen's formulas (fit/ChenShape.h) by the
@@ -64,6 +74,66 @@ struct TPeakShape {
 // interpolated linearly between readings; empty where the peak does not
 // fall to half its height on both sides within the readings.
 std::optional<TPeakShape> PeakShape(const std::vector<double>& T, const std::vector<double>& signal);
+
+// Temperatures from `from` to `to` (K), both included.
+struct TTemperatureSpan {
+    double from = NAN, to = NAN;
+};
+
+// Bucci and Fieschi's method for a thermally stimulated depolarisation
+// current: a polarisation relaxing by Debye's law dP/dt = -P / tau(T) under
+// heating at B K/s gives the current I = -dP/dt = P / tau, and P is the
+// charge still to flow, the current's area from T to the end over B.  So
+// every reading gives its own relaxation time,
+//   tau(T) = (area of I from T to the end of the curve) / (B I(T)),
+// and a thermally activated tau = tau0 exp(E / kT) makes ln tau against
+// 1/kT a line of slope E and intercept ln tau0.  It holds on the whole peak,
+// not only where the traps are nearly full, and needs no kinetic order; a
+// first-order glow peak is the same curve with s = 1/tau0.
+//
+// The areas are trapezoid sums over the readings less each step's
+// curvature term h^3/24 (I'' at both ends): exact for a cubic, so a Debye
+// peak 27 K wide read every kelvin gives E to 2e-6 (the plain trapezoid
+// rule: 6e-4).  The readings are the current itself: a dark current or a
+// conduction background left in them adds its own area, so take it off
+// first.  Used are the readings within `span` (default: where the current
+// exceeds half its maximum around the largest reading) that stand more than
+// 3 sigma clear of the noise and whose area still to come is known to
+// kAreaPrecision: its noise (the readings' sigma summed in quadrature with
+// their trapezoid weights) plus an allowance for the area beyond the last
+// reading, that reading's current times the peak's half-width on its high
+// side.  ln tau is weighted by the inverse of its variance,
+// (sigma/I)^2 + (dA/A)^2.
+inline constexpr double kAreaPrecision = 0.05;
+struct TBucciFieschi {
+    // eV: the line's slope and its error.  The points share their readings
+    // (each area holds every reading after it), so their scatter about the
+    // line understates the noise: the error carries each reading's sigma
+    // through every area and current it enters, or is the scatter where that
+    // is larger (a current that is no single relaxation), with the allowance
+    // for the area beyond the last reading added as a bias.
+    double Et = NAN, EtError = NAN;
+    double tau0 = NAN; // s
+    // The error of ln tau0, as E's; tau0 itself is uncertain by a factor
+    // (ln tau0 moves with E times the mean 1/kT, some 35 per eV).
+    double lnTau0Error = NAN;
+    double Tfrom = NAN, Tto = NAN; // K, the first and last reading used
+    std::size_t points = 0;
+    // Why there is no line, in words for a message; empty when there is one.
+    std::string refused;
+};
+
+// The method on readings T (K, rising), I and their noise sigma, heated at
+// B K/s.  Refused (with the reason) without a heating rate in
+// kHeatingRateRange, for a span that does not overlap the readings or does
+// not rise, a curve that does not fall to half its maximum after it, and
+// fewer than 3 usable readings.
+TBucciFieschi BucciFieschi(const std::vector<double>& T, const std::vector<double>& I, const std::vector<double>& sigma,
+                           double B, std::optional<TTemperatureSpan> span = std::nullopt);
+
+// Why `span` cannot be used on readings T (a span that does not rise, or
+// lies wholly outside them); empty when it can.
+std::string SpanProblem(const std::vector<double>& T, const TTemperatureSpan& span);
 
 // One fitted component on a grid fine enough for its shape (a tenth of a
 // kelvin, or the readings' own spacing where finer) across the readings'

@@ -24,5 +24,9 @@ inline constexpr TSettingRange kStartOrderRange{1, 2, "a kinetic order b", ""};
 // A sample's thermal lag behind its thermocouple: seconds in a reader's
 // oven; a quarter of an hour and more is no lag but a broken contact.
 inline constexpr TSettingRange kThermalLagRange{0, 1000, "a time constant", "s"};
+// The temperatures a method is given (Bucci and Fieschi's range, a
+// preheat's Tstop): a measured curve's own, from a cryostat's few kelvins to
+// the hottest reader's oven, with room on both sides.
+inline constexpr TSettingRange kMethodTemperatureRange{1, 5000, "a temperature", "K"};
 
 } // namespace tsc

@@ -284,7 +284,7 @@ TEST_F(TscFitCli, MethodsBesideTheFit)
          {"peak1.Et_tau ", "peak1.Et_delta ", "peak1.Et_omega ", "peak1.mu_g ", "peak1.order_from_mu_g "}},
         {{"--method", "peak-shape"}, 0, {"peak_shape.Et_omega "}},
         {{"--method", "peak-shape", "--peak", "3"}, 1, {"--peak 3: the fit has 2 peaks"}},
-        {{"--method", "slope"}, 2, {"--method takes initial-rise or peak-shape"}},
+        {{"--method", "slope"}, 2, {"--method takes initial-rise, peak-shape, bucci-fieschi or tm-tstop"}},
         {{"--method", "initial-rise", "--cut", "1.5"}, 2, {"--cut takes a fraction"}},
         {{"--peak", "1"}, 2, {"--peak and --cut go with --method"}},
     };
