@@ -1018,6 +1018,7 @@ void TAnalyzerWindow::StartFit()
 void TAnalyzerWindow::StartCorrection(const TFitStart& start)
 {
     correcting_ = true;
+    correctionStart_ = start;
     statusBar()->showMessage(tr("再フィット中…"));
     fittingCurve_ = curve_;
     fittingSettings_ = fitted_;
@@ -1156,6 +1157,14 @@ void TAnalyzerWindow::FitDone()
             history_.Reset(*result_);
         if (!backgroundSaid_.isEmpty())
             notes << backgroundSaid_;
+        // A refit that moved a peak far from where the correction left it
+        // (into a removed one's place, say) says so.
+        if (correcting)
+            for (const TMovedPeak& m : MovedPeaks(correctionStart_, result_->fit))
+                notes << tr("ピーク %1 は %2 K から %3 K へ動きました")
+                             .arg(m.peak + 1)
+                             .arg(m.from, 0, 'f', 1)
+                             .arg(m.to, 0, 'f', 1);
         const QString told = notes.isEmpty() ? QString() : QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
         // A fit that ended short of convergence says so where its count is said.
         QString count = tr("%1 ピーク").arg(result_->fit.peaks.size());

@@ -225,11 +225,12 @@ private:
     QFutureWatcher<TRecordFitsOutcome> allWatcher_;
     std::shared_ptr<TJobLink> allJob_; // fitting every glow curve
     std::vector<TTableRow> recordRows_;
-    int record_ = 0;          // the record on screen; 0 for a text file
-    int background_ = 0;      // the record subtracted as background; 0: none
-    QString backgroundSaid_;  // what the subtraction did, said after the fit
-    bool waiting_ = false;    // settings changed while a fit ran
-    bool correcting_ = false; // the running fit is a correction by hand
+    int record_ = 0;            // the record on screen; 0 for a text file
+    int background_ = 0;        // the record subtracted as background; 0: none
+    QString backgroundSaid_;    // what the subtraction did, said after the fit
+    bool waiting_ = false;      // settings changed while a fit ran
+    bool correcting_ = false;   // the running fit is a correction by hand
+    TFitStart correctionStart_; // ... and where it started
     TSolutionHistory history_;
     QMenu* peakMenu_;
     int menuPeak_ = -1; // the peak the open menu acts on

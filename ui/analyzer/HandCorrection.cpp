@@ -104,4 +104,27 @@ TFitStart ToggledHoldStart(const TFitResult& fit, std::size_t peak, THeld what)
     return start;
 }
 
+std::vector<TMovedPeak> MovedPeaks(const TFitStart& start, const TFitResult& result)
+{
+    std::vector<TMovedPeak> moved;
+    if (start.peaks.size() != result.peaks.size())
+        return moved;
+    std::vector<double> from, to;
+    for (const TFitPeak& p : start.peaks)
+        from.push_back(p.Tm);
+    for (const TFitPeak& p : result.peaks)
+        to.push_back(p.Tm);
+    std::vector<std::size_t> order(to.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return to[a] < to[b]; });
+    std::sort(from.begin(), from.end());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const double T = to[order[k]];
+        if (std::fabs(T - from[k]) > std::max(kMovedKelvin, kMovedShare * from[k]))
+            moved.push_back({order[k], from[k], T});
+    }
+    return moved;
+}
+
 } // namespace tsc

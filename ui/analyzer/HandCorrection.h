@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "fit/GlowFit.h"
 #include "fit/MeasuredCurve.h"
@@ -50,5 +51,21 @@ TFitStart RemovedPeakStart(const TFitResult& fit, std::size_t peak);
 // The solution with one value of one peak held at its current value, or
 // freed again when it was held.
 TFitStart ToggledHoldStart(const TFitResult& fit, std::size_t peak, THeld what);
+
+// A peak that a refit took far from where the correction put it (the
+// solver moving a neighbour into a removed peak's place, say): its number
+// in the result and where it started and ended, K.
+struct TMovedPeak {
+    std::size_t peak = 0;
+    double from = 0, to = 0;
+};
+// Farther than this from its start, a peak has moved rather than settled:
+// a few times the few kelvin by which a neighbour's change shifts a peak.
+inline constexpr double kMovedKelvin = 5;
+inline constexpr double kMovedShare = 0.02; // ... or this share of Tm, where more
+
+// The peaks of `result` that ended far from their start: start and result
+// are paired in the order of their maxima where their counts agree.
+std::vector<TMovedPeak> MovedPeaks(const TFitStart& start, const TFitResult& result);
 
 } // namespace tsc

@@ -605,6 +605,10 @@ Corrected by hand (%1 edits)</translation>
         <source>注意: フィットは収束していません (%1)</source>
         <translation>Note: the fit did not converge (%1)</translation>
     </message>
+    <message>
+        <source>ピーク %1 は %2 K から %3 K へ動きました</source>
+        <translation>peak %1 moved from %2 K to %3 K</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>

@@ -168,3 +168,42 @@ TEST(SolutionHistory, UndoRedoAndANewBranch)
 }
 
 } // namespace
+
+// A refit after a correction that takes a peak far from where it started
+// (a neighbour moving into a removed peak's place) is named with both
+// temperatures; peaks settling by a few kelvin are not.
+TEST(HandEdits, PeaksMovedFarByTheRefitAreNamed)
+{
+    const auto peaks = [](std::vector<double> Tm) {
+        std::vector<TFitPeak> out;
+        for (double T : Tm) {
+            TFitPeak p;
+            p.Tm = T;
+            out.push_back(p);
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::vector<double> start, result;
+        std::vector<std::size_t> moved; // numbered as in the result
+    } cases[] = {
+        {"settled", {300, 400, 500}, {301, 396, 504}, {}},
+        {"a neighbour took the removed peak's place", {471.5, 400, 300}, {300, 400, 533}, {2}},
+        {"beyond a share of a hot peak's Tm", {700, 300}, {300, 715}, {1}},
+        {"within a share of a hot peak's Tm", {700}, {713}, {}},
+        {"another count: nothing paired", {300, 400}, {300, 400, 533}, {}},
+    };
+    for (const auto& c : cases) {
+        TFitStart start;
+        start.peaks = peaks(c.start);
+        TFitResult result;
+        result.peaks = peaks(c.result);
+        std::vector<std::size_t> moved;
+        for (const TMovedPeak& m : MovedPeaks(start, result)) {
+            moved.push_back(m.peak);
+            EXPECT_DOUBLE_EQ(m.to, result.peaks[m.peak].Tm) << c.what;
+        }
+        EXPECT_EQ(moved, c.moved) << c.what;
+    }
+}
