@@ -14,6 +14,7 @@
 #include "fit/Methods.h"
 #include "fit/MeasuredCurve.h"
 #include "fit/Settings.h"
+#include "fit/TmTstop.h"
 #include "model/TrapLevels.h"
 
 namespace tsc::api {
@@ -275,13 +276,24 @@ FitResult Fit(const Curve& curve, const FitOptions& options, double heatingRate)
 }
 
 std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const std::string& method, int peak,
-                                                   double cut)
+                                                   double cut, double fromK, double toK)
 {
     const auto* state = static_cast<const TFitState*>(fit.state.get());
     if (!state)
         throw Error("the result holds no fit (Fit makes one)");
-    if (method != "initial-rise" && method != "peak-shape")
-        throw Error("method takes initial-rise or peak-shape, not '" + method + "'");
+    if (method != "initial-rise" && method != "peak-shape" && method != "bucci-fieschi")
+        throw Error("method takes initial-rise, peak-shape or bucci-fieschi, not '" + method + "'");
+    const bool bucci = method == "bucci-fieschi";
+    std::optional<TTemperatureSpan> span;
+    if (bucci && (std::isfinite(fromK) || std::isfinite(toK))) {
+        if (!kMethodTemperatureRange.Holds(fromK) || !kMethodTemperatureRange.Holds(toK))
+            throw Error("the range takes two temperatures from " + FormatShortest(kMethodTemperatureRange.least) +
+                        " to " + FormatShortest(kMethodTemperatureRange.most) + " K, not " + FormatShortest(fromK) +
+                        " to " + FormatShortest(toK));
+        span = TTemperatureSpan{fromK, toK};
+        if (const std::string why = SpanProblem(state->curve.T, *span); !why.empty())
+            throw Error(why);
+    }
     if (peak < 0)
         throw Error("peak is numbered from 1 (0: the curve's largest), not " + std::to_string(peak));
     if (!(cut > 0 && cut < 1))
@@ -290,9 +302,11 @@ std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const s
         peak > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(peak) - 1) : std::nullopt;
     std::vector<std::pair<std::string, double>> values;
     try {
-        for (const std::string& line :
-             MethodReportLines(state->curve, state->result,
-                               method == "initial-rise" ? TMethod::InitialRise : TMethod::PeakShape, which, cut)) {
+        const std::vector<std::string> lines =
+            bucci ? BucciFieschiReportLines(state->curve, state->result, which, fit.heatingRate, span)
+                  : MethodReportLines(state->curve, state->result,
+                                      method == "initial-rise" ? TMethod::InitialRise : TMethod::PeakShape, which, cut);
+        for (const std::string& line : lines) {
             // "name value unit", the value with '.' whatever the locale.
             const std::size_t space = line.find(' '), last = line.rfind(' ');
             values.emplace_back(line.substr(0, space), ReadNumber(line.substr(space + 1, last - space - 1), "."));
@@ -301,6 +315,35 @@ std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const s
         throw Error(e.what());
     }
     return values;
+}
+
+TmTstopResult TmTstop(const std::vector<Curve>& curves, const std::vector<double>& tstop, double cut)
+{
+    if (curves.size() != tstop.size())
+        throw Error(std::to_string(curves.size()) + " curves but " + std::to_string(tstop.size()) +
+                    " preheat temperatures: one Tstop per curve");
+    if (!(cut > 0 && cut < 1))
+        throw Error("cut takes a fraction of the maximum between 0 and 1, not " + FormatShortest(cut));
+    std::vector<TTstopCurve> series;
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        if (!kMethodTemperatureRange.Holds(tstop[k]))
+            throw Error("Tstop of curve " + std::to_string(k + 1) + " takes a temperature from " +
+                        FormatShortest(kMethodTemperatureRange.least) + " to " +
+                        FormatShortest(kMethodTemperatureRange.most) + " K, not " + FormatShortest(tstop[k]));
+        CheckCurve(curves[k]);
+        series.push_back({tstop[k], MeasuredOf(curves[k])});
+    }
+    const TTmTstop analysis = AnalyseTmTstop(series, cut);
+    if (!analysis.refused.empty())
+        throw Error(analysis.refused);
+    TmTstopResult out;
+    out.shape = ShapeName(analysis.shape);
+    for (const TTmTstopPoint& p : analysis.points)
+        out.points.push_back({static_cast<int>(p.curve), p.Tstop, p.Tm, p.rise ? p.rise->Et : NAN,
+                              p.rise ? p.rise->EtError : NAN, p.reached});
+    for (const TTmTstopPlateau& p : analysis.plateaus)
+        out.plateaus.push_back({p.TstopFrom, p.TstopTo, p.Tm, p.Et, p.EtError});
+    return out;
 }
 
 TogetherResult FitTogether(const std::vector<FitResult>& fits)

@@ -199,10 +199,12 @@ public:
                 view(k, i) = r_.components[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
         return a;
     }
-    py::dict MethodValues(const std::string& method, std::optional<int> peak, double cut) const
+    py::dict MethodValues(const std::string& method, std::optional<int> peak, double cut,
+                          std::optional<std::pair<double, double>> range) const
     {
         py::dict d;
-        for (const auto& [name, value] : Method(r_, method, peak.value_or(0), cut))
+        for (const auto& [name, value] :
+             Method(r_, method, peak.value_or(0), cut, range ? range->first : NAN, range ? range->second : NAN))
             d[py::str(name)] = value;
         return d;
     }
@@ -210,6 +212,55 @@ public:
 private:
     FitResult r_;
 };
+
+// The curve of a record or of a (T, I) pair, for the methods on several curves.
+Curve CurveOfObject(const py::handle& item)
+{
+    if (py::isinstance<PyRecord>(item)) {
+        const auto& r = item.cast<const PyRecord&>();
+        if (!r.record.glowCurve)
+            throw py::value_error("record " + std::to_string(r.record.number) + " (" + r.record.type +
+                                  ") is not a glow curve");
+        return r.record.curve;
+    }
+    const auto pair = item.cast<py::sequence>();
+    if (pair.size() != 2)
+        throw py::value_error("a curve is a record or a pair (T, I)");
+    return MakeCurve(Vector(pair[0], "T"), Vector(pair[1], "I"));
+}
+
+py::dict TmTstopOf(const py::sequence& curves, const std::vector<double>& tstop, double cut)
+{
+    std::vector<Curve> series;
+    for (const py::handle item : curves)
+        series.push_back(CurveOfObject(item));
+    const TmTstopResult r = TmTstop(series, tstop, cut);
+    py::list points, plateaus;
+    for (const TstopPoint& p : r.points) {
+        py::dict d;
+        d["curve"] = p.curve;
+        d["Tstop"] = p.Tstop;
+        d["Tm"] = p.Tm;
+        d["Et"] = p.Et;
+        d["Et_stderr"] = p.EtStderr;
+        d["reached"] = p.reached;
+        points.append(d);
+    }
+    for (const TstopPlateau& p : r.plateaus) {
+        py::dict d;
+        d["Tstop_from"] = p.TstopFrom;
+        d["Tstop_to"] = p.TstopTo;
+        d["Tm"] = p.Tm;
+        d["Et"] = p.Et;
+        d["Et_stderr"] = p.EtStderr;
+        plateaus.append(d);
+    }
+    py::dict d;
+    d["shape"] = r.shape;
+    d["points"] = points;
+    d["plateaus"] = plateaus;
+    return d;
+}
 
 PyFit FitAny(const py::object& curveOrT, const py::object& I, const py::object& peaks, const std::string& kinetics,
              const std::string& background, const std::string& prefactor, std::optional<double> gamma,
@@ -346,11 +397,16 @@ PYBIND11_MODULE(tsc, m)
         .def_property_readonly(
             "report", [](const PyFit& f) { return f.Result().report; }, "the 'name value unit' lines tsc-fit prints")
         .def("method", &PyFit::MethodValues, py::arg("method"), py::arg("peak") = py::none(), py::arg("cut") = 0.1,
-             "'initial-rise' or 'peak-shape' on fitted peak `peak` (1-based; None: the curve's largest peak)")
+             py::arg("range") = py::none(),
+             "'initial-rise', 'peak-shape' or 'bucci-fieschi' on fitted peak `peak` (1-based; None: the curve's "
+             "largest peak); range=(T1, T2) in K for 'bucci-fieschi' (None: its half-maximum)")
         .def("__repr__", [](const PyFit& f) {
             return "<tsc.Fit " + std::to_string(f.Result().peaks.size()) + " peaks, " + f.Result().status + ">";
         });
 
+    m.def("tm_tstop", &TmTstopOf, py::arg("curves"), py::arg("tstop"), py::arg("cut") = 0.1,
+          "The Tm-Tstop series: curves (records, or (T, I) pairs) each read after a preheat to tstop[k] (K). "
+          "A dict: shape, points (curve, Tstop, Tm, Et, Et_stderr, reached) and plateaus.");
     m.def("read", &ReadPath, py::arg("path"), py::arg("columns") = py::none(), py::arg("celsius") = false,
           "The records of a curve file (text, BIN/BINX, XSYG). columns=(T, I), 1-based, for a text file.");
     m.def("fit", &FitAny, py::arg("T"), py::arg("I") = py::none(), py::kw_only(), py::arg("peaks") = "auto",

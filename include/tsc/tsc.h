@@ -179,9 +179,37 @@ TSC_API FitResult Fit(const Curve& curve, const FitOptions& options = {}, double
 // An energy without a kinetic model, as "name value" pairs in the order
 // tsc-fit prints them: "initial-rise" (below `cut` of the maximum) or
 // "peak-shape" (Chen's relations), on fitted peak `peak` (1-based; 0: the
-// measured curve's largest peak).
+// measured curve's largest peak); or "bucci-fieschi", the relaxation times
+// of a depolarisation current at the fit's heating rate, on the readings
+// less the fit's background (or fitted peak `peak`'s own readings) from
+// fromK to toK (NAN: where the signal exceeds half its maximum).
 TSC_API std::vector<std::pair<std::string, double>> Method(const FitResult& fit, const std::string& method,
-                                                           int peak = 0, double cut = 0.1);
+                                                           int peak = 0, double cut = 0.1, double fromK = NAN,
+                                                           double toK = NAN);
+
+// The Tm-Tstop series: read-outs of one sample, each after a preheat to
+// its Tstop (K).  Each read-out's first maximum and the initial-rise energy
+// of its low side, by rising Tstop, the plateaus where both hold, and the
+// verdict: "staircase" (discrete levels), "continuous" (a distribution of
+// depths), "mixed" or "undetermined".  Error for fewer than three curves,
+// a Tstop given twice or not positive, or fewer than three maxima.
+struct TstopPoint {
+    int curve = 0;                   // which of the curves given (0-based)
+    double Tstop = NAN;              // K
+    double Tm = NAN;                 // K; NAN where no maximum stands clear of the noise
+    double Et = NAN, EtStderr = NAN; // eV, the initial rise
+    bool reached = false;            // the preheat reached into the glow of this maximum
+};
+struct TstopPlateau {
+    double TstopFrom = NAN, TstopTo = NAN, Tm = NAN; // K
+    double Et = NAN, EtStderr = NAN;                 // eV
+};
+struct TmTstopResult {
+    std::string shape;
+    std::vector<TstopPoint> points;
+    std::vector<TstopPlateau> plateaus;
+};
+TSC_API TmTstopResult TmTstop(const std::vector<Curve>& curves, const std::vector<double>& tstop, double cut = 0.1);
 
 // Curves of one sample (one aliquot at several doses, or at several heating
 // rates), each already fitted with the same number of peaks and kinetics and

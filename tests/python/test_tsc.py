@@ -269,3 +269,67 @@ def test_ctrl_c_ends_a_fit_with_keyboard_interrupt():
         timer.cancel()
     # The module is still usable afterwards.
     assert len(tsc.fit(T[:400], I[:400], peaks=1).peaks) == 1
+
+
+def write_curve(path, T, I):
+    with open(path, "w") as f:
+        f.write("T,I\n")
+        for t, i in zip(T, I):
+            f.write(f"{t!r},{i!r}\n")
+    return path
+
+
+def test_bucci_fieschi_is_tsc_fits_and_finds_the_relaxation(tmp_path):
+    # A Debye depolarisation current, E 0.9 eV and tau0 1e-11 s at 2 K/min,
+    # integrated step by step (dP/dT = -P / (B tau)).
+    B, E, tau0 = 1 / 30, 0.9, 1e-11
+    fine = np.arange(250.0, 400.0, 0.01)
+    rate = 1 / (B * tau0 * np.exp(E / (K_EV * fine)))
+    P = np.exp(-np.concatenate(([0.0], np.cumsum(0.5 * (rate[1:] + rate[:-1]) * np.diff(fine)))))
+    T = np.arange(260.0, 390.0, 1.0)
+    I = np.interp(T, fine, 1e6 * P * rate * B)
+    path = write_curve(tmp_path / "tsdc.csv", T, I)
+    fit = tsc.fit(T, I, heating_rate=B)
+    for span, args in [(None, []), ((320.0, 340.0), ["--range", "320:340"])]:
+        values = fit.method("bucci-fieschi", range=span)
+        lines = tsc_fit(path, "--heating-rate", B, "--method", "bucci-fieschi", *args)[len(fit.report):]
+        assert list(values) == [line.split()[0] for line in lines]
+        for line in lines:
+            assert values[line.split()[0]] == pytest.approx(float(line.split()[1]), rel=1e-12)
+        # k as the fit takes it (the simulator's 8.6205e-5 eV/K) differs from
+        # CODATA's by 0.04 %.
+        assert values["bucci_fieschi.Et"] == pytest.approx(E, rel=0.01)
+        assert values["bucci_fieschi.tau0"] == pytest.approx(tau0, rel=0.1)
+    with pytest.raises(tsc.Error, match="range"):
+        fit.method("bucci-fieschi", range=(500.0, 600.0))
+
+
+def preheated(T, levels, Tstop, rate=1.0):
+    """Read-outs of first-order levels after a preheat at `rate` to Tstop:
+    each level keeps exp(-(s/B) integral of exp(-E/kT) up to Tstop)."""
+    fine = np.linspace(200.0, Tstop, 20000)
+    kept = []
+    for Et, s, n0 in levels:
+        p = s * np.exp(-Et / (K_EV * fine))
+        kept.append((Et, s, n0 * np.exp(-np.sum(0.5 * (p[1:] + p[:-1]) * np.diff(fine)) / rate)))
+    return glow(T, kept, rate)
+
+
+def test_tm_tstop_tells_two_levels_as_tsc_fit_does(tmp_path):
+    T = np.arange(280.0, 520.0, 1.0)
+    stops = [300.0, 330.0, 360.0, 390.0, 420.0, 450.0]
+    curves = [(T, preheated(T, TWO_LEVELS, Tstop)) for Tstop in stops]
+    result = tsc.tm_tstop(curves, stops)
+    assert result["shape"] == "staircase"
+    assert [p["Tstop"] for p in result["points"]] == stops
+    args = [f"{write_curve(tmp_path / f'stop{k}.csv', *c)}:{Tstop!r}" for k, (c, Tstop) in
+            enumerate(zip(curves, stops))]
+    lines = dict(line.split()[:2] for line in tsc_fit("--method", "tm-tstop", *args))
+    assert lines["tm_tstop.shape"] == result["shape"]
+    for k, p in enumerate(result["points"], start=1):
+        assert p["Tm"] == pytest.approx(float(lines[f"tm_tstop.point{k}.Tm"]), rel=1e-12)
+    assert len(result["plateaus"]) == int(lines["tm_tstop.plateaus"])
+    with pytest.raises(tsc.Error):
+        tsc.tm_tstop(curves[:2], stops[:2])  # too few curves to tell
+    with pytest.raises(tsc.Error):
+        tsc.tm_tstop(curves, stops[:5])
