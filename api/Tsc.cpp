@@ -11,6 +11,7 @@
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
 #include "fit/GlobalFit.h"
+#include "fit/KineticModel.h"
 #include "fit/Methods.h"
 #include "fit/MeasuredCurve.h"
 #include "fit/Settings.h"
@@ -64,15 +65,13 @@ void CheckCurve(const Curve& c)
     }
 }
 
-TKinetics KineticsOf(const std::string& name)
+// The kinetic model of that name; null for auto (every model searched).
+const TKineticModel* KineticsOf(const std::string& name)
 {
-    if (name == "first")
-        return TKinetics::First;
-    if (name == "general")
-        return TKinetics::General;
-    if (name == "auto")
-        return TKinetics::Auto;
-    throw Error("kinetics takes first, general or auto, not '" + name + "'");
+    const TKineticModel* model = KineticModelNamed(name);
+    if (model == nullptr && name != "auto")
+        throw Error("kinetics takes " + KineticModelNames(", ") + " or auto, not '" + name + "'");
+    return model;
 }
 
 TBackgroundChoice BackgroundOf(const std::string& name)
@@ -177,7 +176,7 @@ FitResult ResultOf(const std::shared_ptr<TFitState>& state, double heatingRate, 
     r.r2 = fit.r2;
     r.chi2Reduced = fit.chi2Reduced;
     r.bic = fit.bic;
-    r.kinetics = fit.general ? "general" : "first";
+    r.kinetics = fit.kinetics->Name();
     r.heatingRate = heatingRate;
     FillPeaks(r, *state, heatingRate, gamma);
     r.background = fit.background;
@@ -361,23 +360,23 @@ TogetherResult FitTogether(const std::vector<FitResult>& fits)
             throw Error("curve " + std::to_string(c + 1) +
                         " was fitted with the T2 prefactor: curves are fitted "
                         "together with the constant one");
-        if (fit.peaks.size() != first.peaks.size() || fit.general != first.general)
+        if (fit.peaks.size() != first.peaks.size() || fit.kinetics != first.kinetics)
             throw Error("curve " + std::to_string(c + 1) + " has " + std::to_string(fit.peaks.size()) + " peaks of " +
-                        (fit.general ? "general" : "first") + " order, curve 1 " + std::to_string(first.peaks.size()) +
-                        " of " + (first.general ? "general" : "first") + " order: fit them with the same count");
+                        std::string(fit.kinetics->Words()) + ", curve 1 " + std::to_string(first.peaks.size()) +
+                        " of " + std::string(first.kinetics->Words()) + ": fit them with the same count");
         set.push_back({state->curve, fits[c].heatingRate, state->result.noise, fit});
     }
     const TGlobalResult g = FitGlobal(set);
     TogetherResult r;
     r.status = StatusName(g.status);
     r.why = g.why;
-    r.kinetics = g.general ? "general" : "first";
+    r.kinetics = g.kinetics->Name();
+    const bool shaped = g.kinetics->Shape() != nullptr;
     r.iterations = g.iterations;
     r.fom = g.fom;
     r.chi2Reduced = g.chi2Reduced;
     for (const TGlobalPeak& p : g.peaks)
-        r.peaks.push_back(
-            {p.Et, p.EtError, std::exp(p.lnS), p.lnSError, g.general ? p.b : NAN, g.general ? p.bError : NAN});
+        r.peaks.push_back({p.Et, p.EtError, std::exp(p.lnS), p.lnSError, shaped ? p.b : NAN, shaped ? p.bError : NAN});
     for (const TGlobalCurve& c : g.curves) {
         r.n0.push_back(c.n0);
         r.n0Stderr.push_back(c.n0Error);

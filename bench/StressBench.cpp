@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "fit/KineticModel.h"
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
 #include "fit/GlowFit.h"
@@ -185,7 +186,7 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
     o.c = &c;
     o.trueFom = TrueFom(c);
     TDeconvolutionOptions options;
-    options.kinetics = c.truth.general ? TKinetics::General : TKinetics::First;
+    options.kinetics = c.truth.general ? &GeneralOrder() : &FirstOrder();
     options.background = TBackgroundChoice::Auto;
     options.threads = 1; // curves run in parallel instead (--threads)
     try {
@@ -216,7 +217,7 @@ void MeasureCase(const TStressCase& c, TOutcome& o)
 double BestRandomFom(const TStressCase& c, int starts, std::uint64_t seed)
 {
     TDeconvolutionOptions options;
-    options.kinetics = c.truth.general ? TKinetics::General : TKinetics::First;
+    options.kinetics = c.truth.general ? &GeneralOrder() : &FirstOrder();
     options.threads = 1;
     options.peaks = static_cast<int>(c.truth.Count());
     const TDeconvolution given = Deconvolve(c.curve, options);
@@ -224,7 +225,7 @@ double BestRandomFom(const TStressCase& c, int starts, std::uint64_t seed)
     std::mt19937_64 random(seed * 1000003 + static_cast<std::uint64_t>(c.id));
     double best = INFINITY;
     for (int s = 0; s < starts; ++s) {
-        TFitStart start{{}, given.fit.general, given.fit.background};
+        TFitStart start{{}, given.fit.kinetics, given.fit.background};
         for (std::size_t k = 0; k < c.truth.Count(); ++k) {
             TFitPeak p;
             p.Tm = c.curve.T.front() + (c.curve.T.back() - c.curve.T.front()) * UniformUnit(random);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fit/CurveFile.h"
+#include "fit/KineticModel.h"
 #include "commands/NumberText.h"
 #include "model/TscErrors.h"
 #include "commands/WindowCommands.h"
@@ -172,9 +173,10 @@ std::vector<std::string> GlobalFitLines(const TGlobalResult& fit)
         line(name + "Et_stderr", p.EtError, "eV");
         line(name + "Vt", std::exp(p.lnS), "Hz");
         line(name + "lnVt_stderr", p.lnSError, "-");
-        if (fit.general) {
-            line(name + "b", p.b, "-");
-            line(name + "b_stderr", p.bError, "-");
+        if (const TShapeParameter* shape = fit.kinetics->Shape()) {
+            const std::string unit(shape->unit);
+            line(name + std::string(shape->name), p.b, unit.c_str());
+            line(name + std::string(shape->name) + "_stderr", p.bError, unit.c_str());
         }
     }
     line("global.chi2_reduced", fit.chi2Reduced, "-");

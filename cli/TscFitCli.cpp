@@ -21,6 +21,7 @@
 #include "fit/Deconvolution.h"
 #include "plot/FitPlot.h"
 #include "fit/FitReport.h"
+#include "fit/KineticModel.h"
 #include "fit/Methods.h"
 #include "fit/Settings.h"
 #include "commands/NumberText.h"
@@ -148,7 +149,7 @@ struct TBad {
 TDeconvolutionOptions DefaultFit()
 {
     TDeconvolutionOptions fit;
-    fit.kinetics = TKinetics::Auto;
+    fit.kinetics = nullptr; // every model, the criterion's choice
     return fit;
 }
 
@@ -299,9 +300,10 @@ bool ReadFitOption(TOptions& o, const std::string& name, const std::string& valu
             o.fit.peaks = static_cast<int>(k);
         }
     } else if (name == "--kinetics") {
-        if (value != "first" && value != "general" && value != "auto")
-            throw TBad{"--kinetics takes first, general or auto, not '" + value + "'"};
-        o.fit.kinetics = value == "general" ? TKinetics::General : value == "auto" ? TKinetics::Auto : TKinetics::First;
+        const TKineticModel* model = KineticModelNamed(value);
+        if (model == nullptr && value != "auto")
+            throw TBad{"--kinetics takes " + KineticModelNames(", ") + " or auto, not '" + value + "'"};
+        o.fit.kinetics = model;
     } else if (name == "--background") {
         if (value == "none")
             o.fit.background = TBackgroundChoice::None;
@@ -702,7 +704,7 @@ TDeconvolution FitCurve(const TMeasuredCurve& curve, const TOptions& o, int thre
     options.cancel = &gInterrupted;
     TDeconvolution result = Deconvolve(curve, options);
     if (o.fit.start.empty() && !o.holds.empty()) {
-        TFitStart start{result.fit.peaks,       result.fit.general,         result.fit.background,
+        TFitStart start{result.fit.peaks,       result.fit.kinetics,        result.fit.background,
                         result.fit.backgroundA, result.fit.backgroundTheta, result.fit.backgroundOffset};
         start.escapePower = result.fit.escapePower;
         if (!ApplyHolds(start.peaks, o.holds))
@@ -779,7 +781,7 @@ std::vector<std::string> ConsistentLines(const TCommonCount& common, const std::
                                          const std::vector<TFitResult>& alone, const TGlobalResult& global)
 {
     std::vector<std::string> lines{"consistent.peaks " + std::to_string(common.peaks) + " -",
-                                   std::string("consistent.kinetics ") + (common.general ? "general" : "first") + " -"};
+                                   "consistent.kinetics " + std::string(common.kinetics->Name()) + " -"};
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const std::string name = "consistent.curve" + std::to_string(c + 1) + '.';
         lines.push_back(name + "source " + curves[c].name + " -");
@@ -819,15 +821,15 @@ int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out,
     for (const TDeconvolution& d : fits)
         alone.push_back(d.fit);
     const TCommonCount common = CommonCount(alone);
-    std::fprintf(err, "tsc-fit: consistent: %zu peaks (%s order), chosen by %zu of the %zu curves fitted alone\n",
-                 common.peaks, common.general ? "general" : "first", common.agreeing, curves.size());
+    std::fprintf(err, "tsc-fit: consistent: %zu peaks (%s), chosen by %zu of the %zu curves fitted alone\n",
+                 common.peaks, std::string(common.kinetics->Words()).c_str(), common.agreeing, curves.size());
     if (common.peaks == 0) {
         std::fprintf(err, "tsc-fit: consistent: the curves hold no peak to share\n");
         return failed;
     }
     TOptions same = o;
     same.fit.peaks = static_cast<int>(common.peaks);
-    same.fit.kinetics = common.general ? TKinetics::General : TKinetics::First;
+    same.fit.kinetics = common.kinetics;
     const bool sameAsAlone = o.fit.peaks == same.fit.peaks && o.fit.kinetics == same.fit.kinetics;
     if (!sameAsAlone && !FitEach(curves, same, fits, err))
         return gInterrupted ? 128 + static_cast<int>(gSignal) : failed;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fit/GlowModel.h"
+#include "fit/KineticModel.h"
 #include "fit/PeakFinding.h"
 #include "fit/Smoothing.h"
 
@@ -133,7 +134,7 @@ struct TCountLog {
 struct TContext {
     const TMeasuredCurve& curve;
     const TNoise& noise;
-    bool general;
+    const TKineticModel* kinetics;
     bool background;
     int threads;
     std::vector<TPeakCandidate> candidates;
@@ -323,7 +324,7 @@ bool Covered(const TPeakCandidate& candidate, const std::vector<TFitPeak>& peaks
 TFitStart StartWith(const TContext& c, std::vector<TFitPeak> peaks, const TFitResult* from,
                     TFitStart::TPrecision precision)
 {
-    TFitStart start{std::move(peaks), c.general, c.background};
+    TFitStart start{std::move(peaks), c.kinetics, c.background};
     start.escapePower = c.escapePower;
     if (from != nullptr && from->background && !from->backgroundAtBound) {
         start.backgroundA = from->backgroundA;
@@ -814,9 +815,8 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
         std::snprintf(text, sizeof text, "%.1f", log.bic[k]);
         return text;
     };
-    std::string line = std::to_string(K) + (K == 1 ? " peak" : " peaks") + " (" +
-                       (best.general ? "general order" : "first order") + (best.background ? ", background" : "") +
-                       "): BIC against the error model ";
+    std::string line = std::to_string(K) + (K == 1 ? " peak" : " peaks") + " (" + std::string(best.kinetics->Words()) +
+                       (best.background ? ", background" : "") + "): BIC against the error model ";
     if (K > 0)
         line += bic(K - 1) + " with " + std::to_string(K - 1) + ", ";
     line += bic(K) + " with " + std::to_string(K) + ", " + bic(K + 1) + " with " + std::to_string(K + 1);
@@ -978,13 +978,13 @@ TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDecon
 {
     if (std::isnan(given.modelError) && std::isnan(given.temperatureError)) {
         const TNoise exactNoise = SearchNoise(chosen.noise, false);
-        const TContext exact{chosen.curve,      exactNoise,     chosen.general, chosen.background, threads,
-                             chosen.candidates, chosen.largest, chosen.sink,    chosen.escapePower};
+        const TContext exact{chosen.curve,      exactNoise,     chosen.kinetics, chosen.background, threads,
+                             chosen.candidates, chosen.largest, chosen.sink,     chosen.escapePower};
         if (std::optional<TDeconvolution> e = WithoutModelError(exact, d))
             return std::move(*e);
     }
     TContext judgeChosen = judge;
-    judgeChosen.general = chosen.general;
+    judgeChosen.kinetics = chosen.kinetics;
     judgeChosen.background = chosen.background;
     judgeChosen.sink = chosen.sink;
     return LeaveOutUndetermined(judgeChosen, chosen, std::move(d), log);
@@ -993,12 +993,16 @@ TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDecon
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
-    const bool general = options.kinetics == TKinetics::General;
-    // The smallest model tried: first order unless only general order is.
-    const int perPeak = options.kinetics == TKinetics::General ? 4 : 3;
+    // The models searched: the one asked for, or every one.
+    const std::vector<const TKineticModel*> models =
+        options.kinetics != nullptr ? std::vector<const TKineticModel*>{options.kinetics} : KineticModels();
+    // The smallest model tried.
+    std::size_t perPeak = models.front()->Parameters();
+    for (const TKineticModel* model : models)
+        perPeak = std::min(perPeak, model->Parameters());
     const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
     const std::size_t smallest =
-        static_cast<std::size_t>(perPeak * asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
+        perPeak * static_cast<std::size_t>(asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
     if (N <= smallest)
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
@@ -1023,26 +1027,22 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         throw ECurveError(0, "the curve has " + std::to_string(N) +
                                  " points, too few for a peak and the "
                                  "background's 3 parameters");
-    std::vector<bool> orders{general};
-    if (options.kinetics == TKinetics::Auto)
-        orders.push_back(true);
-
-    // One search per kinetic order and background choice, two at a time
+    // One search per kinetic model and background choice, two at a time
     // where there are two threads.
     struct TChoice {
-        bool general;
+        const TKineticModel* kinetics;
         bool background;
     };
     std::vector<TChoice> choices;
-    for (bool order : orders)
+    for (const TKineticModel* model : models)
         for (bool background : backgrounds)
-            choices.push_back({order, background});
+            choices.push_back({model, background});
     std::vector<TCountLog> logs(choices.size());
     const auto search = [&](std::size_t k, int searchThreads) {
         const TChoice choice = choices[k];
         const TContext c{curve,
                          judged,
-                         choice.general,
+                         choice.kinetics,
                          choice.background,
                          searchThreads,
                          candidates,
@@ -1052,7 +1052,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                          &logs[k],
                          options.background != TBackgroundChoice::None};
         const std::size_t extra = choice.background ? 3 : 0;
-        const std::size_t perOrder = choice.general ? 4 : 3;
+        const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
@@ -1060,7 +1060,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     const std::vector<std::optional<TFitResult>> found = RunSearches(search, choices.size(), threads);
     const TContext judge{curve,
                          judged,
-                         general,
+                         models.front(),
                          false,
                          1,
                          candidates,
@@ -1073,7 +1073,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     const std::size_t index = Choose(judge, found, wanted);
     const TContext chosen{curve,
                           noise,
-                          found[index]->general,
+                          found[index]->kinetics,
                           found[index]->background,
                           1,
                           candidates,

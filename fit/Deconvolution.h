@@ -23,7 +23,6 @@ namespace tsc {
 // growing while the residual still holds structure.
 
 enum class TBackgroundChoice { None, Auto, Exponential };
-enum class TKinetics { First, General, Auto };
 
 // The most peaks a curve is given: beyond a dozen overlapping levels a glow
 // curve no longer determines them.
@@ -39,7 +38,9 @@ struct TSearchProgress {
 struct TDeconvolutionOptions {
     int peaks = 0; // 0: chosen by the criterion
     int maxPeaks = kMaxPeaks;
-    TKinetics kinetics = TKinetics::First;
+    // The peaks' kinetic model (KineticModel.h); null: every model searched
+    // and the one the criterion prefers kept (auto).
+    const TKineticModel* kinetics = &FirstOrder();
     TBackgroundChoice background = TBackgroundChoice::Auto;
     // The peaks' escape rate s T^m exp(-E/kT), m = 0 or 2 (TFitStart).
     int escapePower = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "fit/KineticModel.h"
 #include "fit/Methods.h"
 #include "commands/NumberText.h"
 #include "fit/Smoothing.h"
@@ -61,13 +62,16 @@ TReportedPeak ReportedPeak(const TMeasuredCurve& curve, const TDeconvolution& re
         r.sigma = level->Vt / gamma;
         r.sigmaError = r.sigma * p.lnRateError;
     }
-    if (fit.general) {
+    const TShapeParameter* shape = fit.kinetics->Shape();
+    if (shape != nullptr) {
         r.b = p.b;
         r.bError = p.bError;
     }
     if (level)
         r.charge = PeakCharge(p, heating, fit.escapePower);
-    for (const auto& [hold, what] : {std::pair{p.holdTm, "Tm"}, {p.holdEt, "Et"}, {p.holdB && fit.general, "b"}})
+    for (const auto& [hold, what] : {std::pair<bool, std::string_view>{p.holdTm, "Tm"},
+                                     {p.holdEt, "Et"},
+                                     {p.holdB && shape != nullptr, shape != nullptr ? shape->name : "b"}})
         if (hold) {
             if (!r.held.empty())
                 r.held += ',';
@@ -122,9 +126,10 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         }
         if (!p.held.empty())
             lines.push_back(std::string(name).append("held ").append(p.held).append(" -"));
-        if (fit.general) {
-            lines.push_back(Line(name + "b", p.b, "-"));
-            lines.push_back(Line(name + "b_stderr", p.bError, "-"));
+        if (const TShapeParameter* shape = fit.kinetics->Shape()) {
+            const std::string unit(shape->unit);
+            lines.push_back(Line(name + std::string(shape->name), p.b, unit.c_str()));
+            lines.push_back(Line(name + std::string(shape->name) + "_stderr", p.bError, unit.c_str()));
         }
         if (!std::isnan(p.charge))
             lines.push_back(Line(name + "charge", p.charge, "I*s"));

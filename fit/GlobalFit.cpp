@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "fit/KineticModel.h"
 #include "fit/Methods.h"
 #include "fit/RateCost.h"
 
@@ -15,7 +16,6 @@ namespace tsc {
 
 namespace {
 
-constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 // ln s from e^-10 (a level that barely empties on any ramp) to e^230
 // (1e100 Hz): every glow peak's frequency lies well inside.
 constexpr double kMinLnS = -10, kMaxLnS = 230;
@@ -73,7 +73,7 @@ double RateForMaximum(double Et, double b, double Tm, double To)
 
 // Start 1: each peak's energy and order the mean of the single fits', s
 // from each curve's maximum with that energy (the mean of ln s).
-TShared StartFromSingleFits(const std::vector<TRateCurve>& curves, std::size_t K, bool general)
+TShared StartFromSingleFits(const std::vector<TRateCurve>& curves, std::size_t K, const TKineticModel& kinetics)
 {
     TShared shared(K);
     const double C = static_cast<double>(curves.size());
@@ -83,12 +83,14 @@ TShared StartFromSingleFits(const std::vector<TRateCurve>& curves, std::size_t K
             Et += c.single.peaks[k].Et / C;
             b += c.single.peaks[k].b / C;
         }
-        b = general ? std::clamp(b, kMinOrder, 2.0) : 1.0;
+        const TShapeParameter* shape = kinetics.Shape();
+        b = shape != nullptr ? std::clamp(b, shape->fittedLeast, shape->fittedMost) : 1.0;
         double lnS = 0;
         for (const TRateCurve& c : curves)
-            lnS += std::log(c.rate * RateForMaximum(Et, b, c.single.peaks[k].Tm, c.curve.T.front())) / C;
+            lnS +=
+                std::log(c.rate * RateForMaximum(Et, kinetics.Order(b), c.single.peaks[k].Tm, c.curve.T.front())) / C;
         shared[k] = {Et, lnS};
-        if (general)
+        if (shape != nullptr)
             shared[k].push_back(b);
     }
     return shared;
@@ -116,33 +118,33 @@ std::optional<TShared> StartFromLine(const std::vector<TRateCurve>& curves, cons
 
 // Each curve's amounts for given shared values: the single fit's height Im
 // over the height the level would have with n0 = 1 at the single fit's Tm.
-std::vector<double> AmountsFor(const TRateCurve& c, const TShared& shared, bool general)
+std::vector<double> AmountsFor(const TRateCurve& c, const TShared& shared, const TKineticModel& kinetics)
 {
     std::vector<double> n0(shared.size(), 0.0);
     for (std::size_t k = 0; k < shared.size(); ++k) {
-        const TGlobalPeak peak{shared[k][0], NAN, shared[k][1], NAN, general ? shared[k][2] : 1.0, 0};
+        const TGlobalPeak peak{shared[k][0], NAN, shared[k][1], NAN, shared[k].size() > 2 ? shared[k][2] : 1.0, 0};
         std::vector<double> T = c.curve.T;
         const double Tm = c.single.peaks[k].Tm;
         // The readings up to the maximum, then the maximum itself.
         T.erase(std::upper_bound(T.begin(), T.end(), Tm), T.end());
         if (T.empty() || T.back() < Tm)
             T.push_back(Tm);
-        const double unit = RatePeakValues(peak, general, 1.0, c.rate, T).back();
+        const double unit = RatePeakValues(peak, kinetics, 1.0, c.rate, T).back();
         n0[k] = unit > 0 && std::isfinite(unit) ? std::max(c.single.peaks[k].Im, 0.0) / unit : 0;
     }
     return n0;
 }
 
 // The weighted sum of squares of every curve at given values.
-double CostAt(const std::vector<TRateCurve>& curves, const TShared& shared, bool general)
+double CostAt(const std::vector<TRateCurve>& curves, const TShared& shared, const TKineticModel& kinetics)
 {
     double chi2 = 0;
     for (const TRateCurve& c : curves) {
-        const std::vector<double> n0 = AmountsFor(c, shared, general);
+        const std::vector<double> n0 = AmountsFor(c, shared, kinetics);
         std::vector<double> model = BackgroundValues(c.single, c.curve.T.back(), c.curve.T);
         for (std::size_t k = 0; k < shared.size(); ++k) {
-            const TGlobalPeak peak{shared[k][0], NAN, shared[k][1], NAN, general ? shared[k][2] : 1.0, 0};
-            const std::vector<double> v = RatePeakValues(peak, general, n0[k], c.rate, c.curve.T);
+            const TGlobalPeak peak{shared[k][0], NAN, shared[k][1], NAN, shared[k].size() > 2 ? shared[k][2] : 1.0, 0};
+            const std::vector<double> v = RatePeakValues(peak, kinetics, n0[k], c.rate, c.curve.T);
             for (std::size_t i = 0; i < model.size(); ++i)
                 model[i] += v[i];
         }
@@ -169,7 +171,8 @@ void Statistics(const std::vector<TRateCurve>& curves, TGlobalResult& result)
         background.backgroundOffset = g.backgroundOffset;
         g.fit = BackgroundValues(background, rc.curve.T.back(), rc.curve.T);
         for (std::size_t k = 0; k < result.peaks.size(); ++k) {
-            const std::vector<double> v = RatePeakValues(result.peaks[k], result.general, g.n0[k], rc.rate, rc.curve.T);
+            const std::vector<double> v =
+                RatePeakValues(result.peaks[k], *result.kinetics, g.n0[k], rc.rate, rc.curve.T);
             g.Im.push_back(*std::max_element(v.begin(), v.end()));
             for (std::size_t i = 0; i < v.size(); ++i)
                 g.fit[i] += v[i];
@@ -216,14 +219,14 @@ void SetStatus(const ceres::Solver::Summary& summary, bool usable, bool atBound,
 
 } // namespace
 
-std::vector<double> RatePeakValues(const TGlobalPeak& peak, bool general, double n0, double rate,
+std::vector<double> RatePeakValues(const TGlobalPeak& peak, const TKineticModel& kinetics, double n0, double rate,
                                    const std::vector<double>& T)
 {
     std::vector<double> values(T.size(), 0.0);
     if (T.empty())
         return values;
     TEscapeCache cache;
-    AddRatePeak(peak.Et, peak.lnS, peak.b, n0, general, rate, T, cache, values.data());
+    kinetics.AddRatePeak(peak.Et, peak.lnS, peak.b, n0, rate, T, cache, values.data());
     return values;
 }
 
@@ -239,10 +242,18 @@ TCommonCount CommonCount(const std::vector<TFitResult>& alone)
             common.agreeing = agreeing;
         }
     }
-    std::size_t general = 0;
-    for (const TFitResult& f : alone)
-        general += f.peaks.size() == common.peaks && f.general ? 1 : 0;
-    common.general = 2 * general >= common.agreeing && general > 0;
+    // The model most of them chose, the richer (the later one) where as many
+    // chose each.
+    std::size_t most = 0;
+    for (const TKineticModel* model : KineticModels()) {
+        const auto chose = static_cast<std::size_t>(std::count_if(alone.begin(), alone.end(), [&](const TFitResult& f) {
+            return f.peaks.size() == common.peaks && f.kinetics == model;
+        }));
+        if (chose > 0 && chose >= most) {
+            most = chose;
+            common.kinetics = model;
+        }
+    }
     return common;
 }
 
@@ -268,19 +279,19 @@ struct TGlobalParameters {
 };
 
 // The start of the lower cost: the single fits' energies, or the line's.
-TGlobalParameters StartingPoint(const std::vector<TRateCurve>& curves, std::size_t K, bool general)
+TGlobalParameters StartingPoint(const std::vector<TRateCurve>& curves, std::size_t K, const TKineticModel& kinetics)
 {
     TGlobalParameters g;
-    g.shared = StartFromSingleFits(curves, K, general);
+    g.shared = StartFromSingleFits(curves, K, kinetics);
     if (const std::optional<TShared> line = StartFromLine(curves, g.shared);
-        line && CostAt(curves, *line, general) < CostAt(curves, g.shared, general))
+        line && CostAt(curves, *line, kinetics) < CostAt(curves, g.shared, kinetics))
         g.shared = *line;
     for (std::vector<double>& p : g.shared) {
         p[0] = std::clamp(p[0], kMinEnergy, kMaxEnergy);
         p[1] = std::clamp(p[1], kMinLnS, kMaxLnS);
     }
     for (const TRateCurve& c : curves) {
-        g.amounts.push_back(AmountsFor(c, g.shared, general));
+        g.amounts.push_back(AmountsFor(c, g.shared, kinetics));
         g.backgrounds.push_back(
             {c.single.backgroundA, std::max(c.single.backgroundTheta, 1.0), std::max(c.single.backgroundOffset, 0.0)});
     }
@@ -288,8 +299,8 @@ TGlobalParameters StartingPoint(const std::vector<TRateCurve>& curves, std::size
 }
 
 // One residual block per curve, with the bounds of every parameter.
-void BuildProblem(const std::vector<TRateCurve>& curves, std::size_t K, bool general, TGlobalParameters& g,
-                  ceres::Problem& problem)
+void BuildProblem(const std::vector<TRateCurve>& curves, std::size_t K, const TKineticModel& kinetics,
+                  TGlobalParameters& g, ceres::Problem& problem)
 {
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const TRateCurve& rc = curves[c];
@@ -299,7 +310,7 @@ void BuildProblem(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
         blocks.push_back(g.amounts[c].data());
         if (rc.single.background)
             blocks.push_back(g.backgrounds[c].data());
-        problem.AddResidualBlock(new TRateCost(rc.curve, rc.noise, rc.rate, K, general, rc.single.background), nullptr,
+        problem.AddResidualBlock(new TRateCost(rc.curve, rc.noise, rc.rate, K, kinetics, rc.single.background), nullptr,
                                  blocks);
         for (std::size_t k = 0; k < K; ++k)
             problem.SetParameterLowerBound(g.amounts[c].data(), static_cast<int>(k), 0);
@@ -317,9 +328,9 @@ void BuildProblem(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
         problem.SetParameterUpperBound(p.data(), 0, kMaxEnergy);
         problem.SetParameterLowerBound(p.data(), 1, kMinLnS);
         problem.SetParameterUpperBound(p.data(), 1, kMaxLnS);
-        if (general) {
-            problem.SetParameterLowerBound(p.data(), 2, kMinOrder);
-            problem.SetParameterUpperBound(p.data(), 2, 2);
+        if (const TShapeParameter* shape = kinetics.Shape()) {
+            problem.SetParameterLowerBound(p.data(), 2, shape->fittedLeast);
+            problem.SetParameterUpperBound(p.data(), 2, shape->fittedMost);
         }
     }
 }
@@ -371,10 +382,10 @@ std::optional<Eigen::MatrixXd> ScaledCovariance(ceres::Problem& problem, const s
 
 // The solution with its standard errors (the covariance times the reduced
 // chi-square) into the result; true when a shared parameter ended at a bound.
-bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool general, TGlobalParameters& g,
-                  ceres::Problem& problem, double finalCost, bool usable, TGlobalResult& result)
+bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, const TKineticModel& kinetics,
+                  TGlobalParameters& g, ceres::Problem& problem, double finalCost, bool usable, TGlobalResult& result)
 {
-    const std::size_t size = general ? 3 : 2;
+    const std::size_t size = kinetics.Parameters() - 1; // Et, ln s[, shape]
     std::size_t points = 0;
     for (const TRateCurve& c : curves)
         points += c.curve.T.size();
@@ -421,7 +432,7 @@ bool ReadSolution(const std::vector<TRateCurve>& curves, std::size_t K, bool gen
         peak.EtError = sd(c[0]);
         peak.lnS = p[1];
         peak.lnSError = sd(c[size + 1]);
-        if (general) {
+        if (kinetics.Shape() != nullptr) {
             peak.b = p[2];
             peak.bError = sd(c[2 * size + 2]);
         }
@@ -456,18 +467,18 @@ TGlobalResult FitGlobal(const std::vector<TRateCurve>& curves)
         return result;
     }
     const std::size_t K = curves.front().single.peaks.size();
-    const bool general = curves.front().single.general;
+    const TKineticModel& kinetics = *curves.front().single.kinetics;
     for (const TRateCurve& c : curves)
-        if (c.single.peaks.size() != K || c.single.general != general) {
+        if (c.single.peaks.size() != K || c.single.kinetics != &kinetics) {
             result.why = "the curves' own fits differ in their number of peaks or their kinetics";
             return result;
         }
-    result.general = general;
+    result.kinetics = &kinetics;
 
-    TGlobalParameters g = StartingPoint(curves, K, general);
+    TGlobalParameters g = StartingPoint(curves, K, kinetics);
     ceres::Problem problem;
-    BuildProblem(curves, K, general, g, problem);
-    int parameters = static_cast<int>(K * (general ? 3 : 2) + curves.size() * K);
+    BuildProblem(curves, K, kinetics, g, problem);
+    int parameters = static_cast<int>(K * (kinetics.Parameters() - 1) + curves.size() * K);
     for (const TRateCurve& c : curves)
         parameters += c.single.background ? 3 : 0;
     result.parameters = parameters;
@@ -478,7 +489,7 @@ TGlobalResult FitGlobal(const std::vector<TRateCurve>& curves)
     result.iterations = static_cast<int>(summary.iterations.size()) - 1;
     const bool usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
                         summary.termination_type != ceres::USER_FAILURE;
-    const bool atBound = ReadSolution(curves, K, general, g, problem, summary.final_cost, usable, result);
+    const bool atBound = ReadSolution(curves, K, kinetics, g, problem, summary.final_cost, usable, result);
     Statistics(curves, result);
     SetStatus(summary, usable, atBound, result);
     return result;

@@ -53,7 +53,7 @@ struct TGlobalCurve {
 };
 
 struct TGlobalResult {
-    bool general = false;
+    const TKineticModel* kinetics = &FirstOrder();
     std::vector<TGlobalPeak> peaks;
     std::vector<TGlobalCurve> curves;
     TFitStatus status = TFitStatus::Failed;
@@ -72,19 +72,20 @@ struct TGlobalResult {
 // chi-square, as for one curve.
 TGlobalResult FitGlobal(const std::vector<TRateCurve>& curves);
 
-// The count and kinetic order that curves of one sample share: the count
+// The count and kinetic model that curves of one sample share: the count
 // most of them chose by themselves (the smaller where two are as common),
-// in the order most of those chose (general where as many chose each).
+// in the model most of those chose (the richer, later in KineticModels(),
+// where as many chose each).
 struct TCommonCount {
     std::size_t peaks = 0;
-    bool general = false;
+    const TKineticModel* kinetics = &FirstOrder();
     std::size_t agreeing = 0; // curves that chose this count by themselves
 };
 TCommonCount CommonCount(const std::vector<TFitResult>& alone);
 
 // One level at rate B with amount n0 at the temperatures T (F from T[0]):
 // the model the global fit adjusts, for reports and pictures.
-std::vector<double> RatePeakValues(const TGlobalPeak& peak, bool general, double n0, double rate,
+std::vector<double> RatePeakValues(const TGlobalPeak& peak, const TKineticModel& kinetics, double n0, double rate,
                                    const std::vector<double>& T);
 
 // The thermal lag: the sample, heated through its holder, follows the

@@ -8,22 +8,21 @@ namespace tsc {
 
 bool TGlowCost::Evaluate(double const* const* p, double* residuals, double** jacobians) const
 {
-    using TJet = ceres::Jet<double, 4>;
     const std::vector<double>& T = curve_.T;
     const std::size_t N = T.size();
-    const int size = general_ ? 4 : 3;
+    const int size = static_cast<int>(kinetics_.Parameters());
     std::fill(residuals, residuals + N, 0.0);
     for (std::size_t k = 0; k < peaks_; ++k) {
         if (jacobians == nullptr || jacobians[k] == nullptr) {
-            if (!AddPeak(p[k], general_, by_[k], T.front(), T, caches_[k], residuals, escapePower_))
+            if (!kinetics_.AddPeak(p[k], by_[k], T.front(), T, caches_[k], residuals, escapePower_))
                 return false;
             continue;
         }
-        TJet q[4];
+        TPeakJet q[4];
         for (int j = 0; j < size; ++j)
-            q[j] = TJet(p[k][j], j);
-        jets_.assign(N, TJet(0.0));
-        if (!AddPeak(q, general_, by_[k], T.front(), T, caches_[k], jets_.data(), escapePower_))
+            q[j] = TPeakJet(p[k][j], j);
+        jets_.assign(N, TPeakJet(0.0));
+        if (!kinetics_.AddPeak(q, by_[k], T.front(), T, caches_[k], jets_.data(), escapePower_))
             return false;
         for (std::size_t i = 0; i < N; ++i) {
             residuals[i] += jets_[i].a;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/GlowModel.h"
+#include "fit/KineticModel.h"
 #include "fit/MeasuredCurve.h"
 #include "fit/NoiseModel.h"
 
@@ -27,13 +28,13 @@ class TGlowCost : public ceres::CostFunction {
 public:
     // The curve must outlive the cost.
     // `escapePower`: the peaks' escape rate s T^m exp(-E/kT) (GlowModel.h).
-    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by, bool general,
-              bool background, int escapePower = 0)
-        : curve_(curve), peaks_(by.size()), by_(std::move(by)), general_(general), background_(background),
+    TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by,
+              const TKineticModel& kinetics, bool background, int escapePower = 0)
+        : curve_(curve), peaks_(by.size()), by_(std::move(by)), kinetics_(kinetics), background_(background),
           escapePower_(escapePower), caches_(peaks_)
     {
         for (std::size_t k = 0; k < peaks_; ++k)
-            mutable_parameter_block_sizes()->push_back(general ? 4 : 3);
+            mutable_parameter_block_sizes()->push_back(static_cast<int>(kinetics.Parameters()));
         if (background)
             mutable_parameter_block_sizes()->push_back(3);
         set_num_residuals(static_cast<int>(curve.T.size()));
@@ -46,12 +47,12 @@ private:
     const TMeasuredCurve& curve_;
     std::size_t peaks_;
     std::vector<TEnergyBy> by_;
-    bool general_;
+    const TKineticModel& kinetics_;
     bool background_;
     int escapePower_;
     std::vector<double> weight_;
     mutable std::vector<TEscapeCache> caches_;
-    mutable std::vector<ceres::Jet<double, 4>> jets_;
+    mutable std::vector<TPeakJet> jets_;
 };
 
 } // namespace tsc

@@ -13,13 +13,12 @@
 
 #include "fit/GlowCost.h"
 #include "fit/GlowModel.h"
+#include "fit/KineticModel.h"
 #include "model/TrapLevels.h"
 
 namespace tsc {
 
 namespace {
-
-constexpr double kMinOrder = 1 + 1e-6; // b = 1 exactly is the first-order limit
 
 // Solver settings, each with its reason.
 ceres::Solver::Options SolverOptions(TFitStart::TPrecision precision)
@@ -131,12 +130,12 @@ void Statistics(const TMeasuredCurve& curve, const TNoise& noise, TFitResult& re
 }
 
 // ln s of a peak's level (s / B at B = 1 K/s: the peak condition's r) from
-// its parameter block (Im, Tm, E/kTm or Et, b); NAN without a level.
-double LnRate(const double* p, bool byRatio, bool general, int escapePower, double To)
+// its parameter block (Im, Tm, E/kTm or Et[, shape]); NAN without a level.
+double LnRate(const double* p, bool byRatio, const TKineticModel& kinetics, int escapePower, double To)
 {
     const double Et = byRatio ? p[2] * kBoltzmannEv * p[1] : p[2];
-    const std::optional<TTrapLevel> level =
-        LevelFromPeak({1, p[1], Et, general ? p[3] : 1, escapePower}, THeating{To, 1, 1});
+    const std::optional<TTrapLevel> level = LevelFromPeak(
+        {1, p[1], Et, kinetics.Order(kinetics.Shape() != nullptr ? p[3] : 1), escapePower}, THeating{To, 1, 1});
     return level ? std::log(level->Vt) : NAN;
 }
 
@@ -144,8 +143,8 @@ double LnRate(const double* p, bool byRatio, bool general, int escapePower, doub
 // its gradient by central differences of a millionth of each value
 // (truncation error near 1e-12 of the derivative, far below what a standard
 // error needs).
-double LnRateError(const std::vector<double>& block, const std::vector<double>& c, bool byRatio, bool general,
-                   int escapePower, double To)
+double LnRateError(const std::vector<double>& block, const std::vector<double>& c, bool byRatio,
+                   const TKineticModel& kinetics, int escapePower, double To)
 {
     const std::size_t size = block.size();
     std::vector<double> gradient(size, 0.0);
@@ -154,8 +153,8 @@ double LnRateError(const std::vector<double>& block, const std::vector<double>& 
         const double h = 1e-6 * std::fabs(block[j]);
         up[j] += h;
         down[j] -= h;
-        gradient[j] = (LnRate(up.data(), byRatio, general, escapePower, To) -
-                       LnRate(down.data(), byRatio, general, escapePower, To)) /
+        gradient[j] = (LnRate(up.data(), byRatio, kinetics, escapePower, To) -
+                       LnRate(down.data(), byRatio, kinetics, escapePower, To)) /
                       (up[j] - down[j]);
     }
     double variance = 0;
@@ -231,8 +230,9 @@ void CheckHeld(const TFitStart& start, const TGlowBounds& g)
             refuse("Tm", p.Tm, g.TmLow, g.TmHigh, " K");
         if (p.holdEt && !(p.Et >= kMinEnergy && p.Et <= kMaxEnergy))
             refuse("Et", p.Et, kMinEnergy, kMaxEnergy, " eV");
-        if (p.holdB && start.general && !(p.b >= 1 && p.b <= 2))
-            refuse("b", p.b, 1, 2, "");
+        const TShapeParameter* shape = start.kinetics->Shape();
+        if (p.holdB && shape != nullptr && !(p.b >= shape->least && p.b <= shape->most))
+            refuse(shape->name.data(), p.b, shape->least, shape->most, "");
     }
 }
 
@@ -247,8 +247,8 @@ std::vector<std::vector<double>> StartingBlocks(const TMeasuredCurve& curve, con
         const double Et = std::clamp(p.Et, kMinEnergy, kMaxEnergy);
         std::vector<double> block{std::clamp(p.Im, 0.0, 10 * g.largest), Tm,
                                   p.holdEt ? Et : std::clamp(Et / (kBoltzmannEv * Tm), kMinRatio, kMaxRatio)};
-        if (start.general)
-            block.push_back(std::clamp(p.b, kMinOrder, 2.0));
+        if (const TShapeParameter* shape = start.kinetics->Shape())
+            block.push_back(std::clamp(p.b, shape->fittedLeast, shape->fittedMost));
         blocks.push_back(block);
     }
     if (start.background) {
@@ -273,7 +273,8 @@ int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointer
                     const std::vector<TEnergyBy>& by, const TGlowBounds& g)
 {
     const std::size_t K = start.peaks.size();
-    const int size = start.general ? 4 : 3;
+    const TShapeParameter* shape = start.kinetics->Shape();
+    const int size = static_cast<int>(start.kinetics->Parameters());
     int held = 0;
     for (std::size_t k = 0; k < K; ++k) {
         double* p = pointers[k];
@@ -283,9 +284,9 @@ int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointer
         problem.SetParameterUpperBound(p, 1, g.TmHigh);
         problem.SetParameterLowerBound(p, 2, by[k] == TEnergyBy::Ratio ? kMinRatio : kMinEnergy);
         problem.SetParameterUpperBound(p, 2, by[k] == TEnergyBy::Ratio ? kMaxRatio : kMaxEnergy);
-        if (start.general) {
-            problem.SetParameterLowerBound(p, 3, kMinOrder);
-            problem.SetParameterUpperBound(p, 3, 2);
+        if (shape != nullptr) {
+            problem.SetParameterLowerBound(p, 3, shape->fittedLeast);
+            problem.SetParameterUpperBound(p, 3, shape->fittedMost);
         }
         const TFitPeak& s = start.peaks[k];
         std::vector<int> constant;
@@ -293,7 +294,7 @@ int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointer
             constant.push_back(1);
         if (s.holdEt)
             constant.push_back(2);
-        if (s.holdB && start.general)
+        if (s.holdB && shape != nullptr)
             constant.push_back(3);
         if (!constant.empty())
             problem.SetManifold(p, new ceres::SubsetManifold(size, constant));
@@ -325,7 +326,8 @@ void ReadSolution(const TMeasuredCurve& curve, const TFitStart& start, const std
 {
     const std::vector<double>& T = curve.T;
     const std::size_t K = start.peaks.size();
-    const int size = start.general ? 4 : 3;
+    const bool shaped = start.kinetics->Shape() != nullptr;
+    const int size = static_cast<int>(start.kinetics->Parameters());
     const int N = static_cast<int>(T.size());
     const double variance = N > result.parameters ? 2 * finalCost / (N - result.parameters) : NAN;
     ceres::Covariance::Options covarianceOptions;
@@ -366,15 +368,15 @@ void ReadSolution(const TMeasuredCurve& curve, const TFitStart& start, const std
         TFitPeak peak{p[0],
                       p[1],
                       Et,
-                      start.general ? p[3] : 1,
+                      shaped ? p[3] : 1,
                       sd(cov(0, 0)),
                       s.holdTm ? 0 : sd(cov(1, 1)),
                       EtError,
-                      start.general && !s.holdB ? sd(cov(3, 3)) : 0,
+                      shaped && !s.holdB ? sd(cov(3, 3)) : 0,
                       s.holdTm,
                       s.holdEt,
                       s.holdB};
-        peak.lnRateError = LnRateError(p, c, byRatio, start.general, start.escapePower, T.front());
+        peak.lnRateError = LnRateError(p, c, byRatio, *start.kinetics, start.escapePower, T.front());
         const bool widthAtBound = byRatio && (Near(p[2], kMinRatio, 1) || Near(p[2], kMaxRatio, 1));
         result.atBound = result.atBound ||
                          (!s.holdTm && (Near(peak.Tm, g.TmLow, g.range) || Near(peak.Tm, g.TmHigh, g.range))) ||
@@ -413,7 +415,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         pointers[b] = blocks[b].data();
 
     ceres::Problem problem;
-    problem.AddResidualBlock(new TGlowCost(curve, noise, by, start.general, start.background, start.escapePower),
+    problem.AddResidualBlock(new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower),
                              nullptr, pointers);
     const int held = BoundParameters(problem, pointers, start, by, bounds);
 
@@ -434,14 +436,14 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         throw EFitCancelled();
 
     TFitResult result;
-    result.general = start.general;
+    result.kinetics = start.kinetics;
     result.escapePower = start.escapePower;
     result.largest = bounds.largest;
     result.background = start.background;
     result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
                     summary.termination_type != ceres::USER_FAILURE;
     result.iterations = static_cast<int>(summary.iterations.size()) - 1;
-    result.parameters = static_cast<int>(K) * (start.general ? 4 : 3) + (start.background ? 3 : 0) - held;
+    result.parameters = static_cast<int>(K * start.kinetics->Parameters()) + (start.background ? 3 : 0) - held;
     ReadSolution(curve, start, by, bounds, blocks, problem, summary.final_cost, result);
     Statistics(curve, noise, result);
     if (!result.usable)
@@ -461,7 +463,7 @@ std::vector<double> PeakValues(const TFitResult& fit, std::size_t peak, double T
     const double parameters[4] = {p.Im, p.Tm, p.Et, p.b};
     std::vector<double> values(T.size(), 0.0);
     TEscapeCache cache;
-    if (!AddPeak(parameters, fit.general, TEnergyBy::Energy, To, T, cache, values.data(), fit.escapePower))
+    if (!fit.kinetics->AddPeak(parameters, TEnergyBy::Energy, To, T, cache, values.data(), fit.escapePower))
         std::fill(values.begin(), values.end(), NAN);
     return values;
 }

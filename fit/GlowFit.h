@@ -12,6 +12,9 @@
 
 namespace tsc {
 
+class TKineticModel; // KineticModel.h
+const TKineticModel& FirstOrder();
+
 // One weighted least-squares fit of the glow-curve model (GlowModel.h) with a
 // given number of peaks, by Ceres Solver (Levenberg-Marquardt with bounds,
 // exact derivatives).  Residuals are (model - reading) / sigma with sigma
@@ -21,7 +24,7 @@ struct TFitPeak {
     double Im = 0; // the curve's unit
     double Tm = 0; // K
     double Et = 0; // eV
-    double b = 1;  // kinetic order (1 for first order)
+    double b = 1;  // the model's shape parameter (KineticModel.h): the kinetic order b (1 for first order)
     // Standard errors (NAN where the covariance could not be formed, 0 for a
     // held value).
     double ImError = 0, TmError = 0, EtError = 0, bError = 0;
@@ -35,9 +38,9 @@ struct TFitPeak {
 };
 
 struct TFitStart {
-    std::vector<TFitPeak> peaks; // Im, Tm, Et (and b) to start from
-    bool general = false;        // b fitted in [1, 2]
-    bool background = false;     // the exponential background
+    std::vector<TFitPeak> peaks;                   // Im, Tm, Et (and b) to start from
+    const TKineticModel* kinetics = &FirstOrder(); // the peaks' model (b fitted with general order)
+    bool background = false;                       // the exponential background
     // The background's start; NAN: half the last reading over a tenth of the
     // range, and an offset of the lowest smoothed reading.
     double backgroundA = NAN, backgroundTheta = NAN, backgroundOffset = NAN;
@@ -69,7 +72,7 @@ std::string StatusName(TFitStatus status); // converged, iteration-limit, at-bou
 
 struct TFitResult {
     std::vector<TFitPeak> peaks;
-    bool general = false;
+    const TKineticModel* kinetics = &FirstOrder();
     bool background = false;
     int escapePower = 0; // as fitted (TFitStart)
     // The background c + A exp((T - Tlast) / theta x Tlast / T): the

@@ -41,17 +41,19 @@ void AddRatePeak(const J& Et, const J& lnS, const J& b, const J& n0, bool genera
     }
 }
 
+class TKineticModel; // KineticModel.h
+
 // The residuals (model - reading) / sigma of one curve in the global fit.
-// Parameter blocks: each peak's shared [Et, ln s] (and b for general
-// order), then the curve's amounts [n0 of every peak], then its background
+// Parameter blocks: each peak's shared [Et, ln s] (and its shape parameter,
+// b for general order, where the model has one), then the curve's amounts [n0 of every peak], then its background
 // [A, theta, c] (as in GlowCost.h) where it has one.  Each peak's
 // derivatives come from one pass with Jets seeded on its shared values and
 // its own amount.
 class TRateCost : public ceres::CostFunction {
 public:
     // The curve must outlive the cost.
-    TRateCost(const TMeasuredCurve& curve, const TNoise& noise, double rate, std::size_t peaks, bool general,
-              bool background);
+    TRateCost(const TMeasuredCurve& curve, const TNoise& noise, double rate, std::size_t peaks,
+              const TKineticModel& kinetics, bool background);
 
     bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override;
 
@@ -59,7 +61,7 @@ private:
     const TMeasuredCurve& curve_;
     double rate_;
     std::size_t peaks_;
-    bool general_;
+    const TKineticModel& kinetics_;
     bool background_;
     std::vector<double> weight_;
     mutable std::vector<TEscapeCache> caches_;

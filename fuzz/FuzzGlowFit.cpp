@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "fit/KineticModel.h"
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
 #include "fuzz/FuzzCheck.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t choices = data[0];
     TDeconvolutionOptions options;
-    options.kinetics = choices % 3 == 0 ? TKinetics::First : choices % 3 == 1 ? TKinetics::General : TKinetics::Auto;
+    options.kinetics = choices % 3 == 0 ? &FirstOrder() : choices % 3 == 1 ? &GeneralOrder() : nullptr;
     options.background = (choices >> 2) % 3 == 0   ? TBackgroundChoice::Auto
                          : (choices >> 2) % 3 == 1 ? TBackgroundChoice::None
                                                    : TBackgroundChoice::Exponential;

@@ -7,6 +7,7 @@
 #include <random>
 #include <span>
 
+#include "fit/KineticModel.h"
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
 #include "model/TrapLevels.h"
@@ -84,7 +85,7 @@ TEST(Deconvolution, RecoversNoiseFreeLevels)
     for (const TRecoveryCase& c : std::span(cases, count)) {
         const TSynthetic s = Make(Overlapping(c.peaks, c.b), c.background);
         TDeconvolutionOptions options;
-        options.kinetics = c.general ? TKinetics::General : TKinetics::First;
+        options.kinetics = c.general ? &GeneralOrder() : &FirstOrder();
         const TDeconvolution d = Deconvolve(s.curve, options);
         const std::string name =
             std::to_string(c.peaks) + (c.general ? " general" : " first") + (c.background > 0 ? " +background" : "");

@@ -59,7 +59,7 @@ TMeasuredCurve DistributedPeak(double top)
 TDeconvolutionOptions Automatic(TErrorModel errors = {})
 {
     TDeconvolutionOptions options;
-    options.kinetics = TKinetics::Auto;
+    options.kinetics = nullptr; // auto
     options.threads = 1;
     options.errors = errors;
     return options;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/KineticModel.h"
 #include "fit/Deconvolution.h"
 #include "fit/GlobalFit.h"
 #include "fit/RateCost.h"
@@ -67,7 +68,7 @@ TGlobalResult FitAtRates(const std::vector<TMeasuredCurve>& curves, const std::v
         rc.rate = rates[c];
         TDeconvolutionOptions options;
         options.peaks = static_cast<int>(K);
-        options.kinetics = general ? TKinetics::General : TKinetics::First;
+        options.kinetics = general ? &GeneralOrder() : &FirstOrder();
         options.background = background ? TBackgroundChoice::Exponential : TBackgroundChoice::None;
         options.threads = 1;
         // The curves come from the rate equation itself: the model is exact.
@@ -299,7 +300,8 @@ TEST(GlobalFit, DerivativesAgreeWithFiniteDifferences)
         curve.I.assign(curve.T.size(), 0.0);
         for (std::size_t k = 0; k < 2; ++k) {
             const TGlobalPeak peak{blocks[k][0], NAN, blocks[k][1], NAN, general ? blocks[k][2] : 1.0, 0};
-            const std::vector<double> v = RatePeakValues(peak, general, blocks[2][k], kRate, curve.T);
+            const std::vector<double> v =
+                RatePeakValues(peak, general ? GeneralOrder() : FirstOrder(), blocks[2][k], kRate, curve.T);
             for (std::size_t i = 0; i < v.size(); ++i)
                 curve.I[i] += v[i];
         }
@@ -314,7 +316,7 @@ TEST(GlobalFit, DerivativesAgreeWithFiniteDifferences)
         if (general)
             blocks[1][2] = 1.45;
         blocks.push_back({0.21, 27, 0.045});
-        const TRateCost cost(curve, noise, kRate, 2, general, true);
+        const TRateCost cost(curve, noise, kRate, 2, general ? GeneralOrder() : FirstOrder(), true);
         std::vector<const double*> parameters;
         parameters.reserve(blocks.size());
         for (const std::vector<double>& block : blocks)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/KineticModel.h"
 #include "fit/GlowCost.h"
 
 using namespace tsc;
@@ -86,7 +87,8 @@ TEST(GlowCost, DerivativesAgreeWithFiniteDifferences)
         TNoise noise;
         for (double y : truth)
             noise.sigma.push_back(0.01 + 0.02 * y);
-        const TGlowCost cost(curve, noise, {c.by, c.by}, c.general, c.background, c.power);
+        const TGlowCost cost(curve, noise, {c.by, c.by}, c.general ? GeneralOrder() : FirstOrder(), c.background,
+                             c.power);
 
         std::vector<const double*> parameters;
         parameters.reserve(blocks.size());

@@ -43,6 +43,7 @@
 #include "ui/analyzer/FitSentences.h"
 #include "ui/analyzer/Language.h"
 #include "fit/FitReport.h"
+#include "fit/KineticModel.h"
 #include "fit/Settings.h"
 #include "ui/analyzer/JobLink.h"
 #include "ui/analyzer/MethodsPanel.h"
@@ -67,25 +68,41 @@ QString Number(double value, int digits = 6)
 }
 
 // The values of a peak held fixed, as the report names them ("Tm,Et").
-QString HeldNames(const TFitPeak& p, bool general)
+QString HeldNames(const TFitPeak& p, const TKineticModel& kinetics)
 {
     QStringList names;
     if (p.holdTm)
         names << QStringLiteral("Tm");
     if (p.holdEt)
         names << QStringLiteral("Et");
-    if (p.holdB && general)
-        names << QStringLiteral("b");
+    if (const TShapeParameter* shape = kinetics.Shape(); p.holdB && shape != nullptr)
+        names << QString::fromUtf8(shape->name.data(), static_cast<qsizetype>(shape->name.size()));
     return names.join(',');
+}
+
+// The kinetics combo box's rows: every kinetic model, then auto (null:
+// every model searched, the fewer components kept where several describe
+// the curve).
+std::vector<const TKineticModel*> KineticsRows()
+{
+    std::vector<const TKineticModel*> rows = KineticModels();
+    rows.push_back(nullptr);
+    return rows;
+}
+
+// A model as the window names it; one it has no words for by its own.
+QString KineticsCaption(const TKineticModel& model)
+{
+    if (&model == &FirstOrder())
+        return TAnalyzerWindow::tr("1 次");
+    if (&model == &GeneralOrder())
+        return TAnalyzerWindow::tr("一般次数");
+    return QString::fromUtf8(model.Words().data(), static_cast<qsizetype>(model.Words().size()));
 }
 
 // The background combo box's rows, in order: none, auto, exponential.
 // The settings' combo boxes row by row, as the form lists them; the
 // temperature unit's rows are kelvin, then degrees Celsius.
-// Kinetics: first order (the window's default: one search per background,
-// quick to redo after each change), general, or auto (both searched, the
-// fewer components kept where both describe the curve).
-const TKinetics kKineticsRows[] = {TKinetics::First, TKinetics::General, TKinetics::Auto};
 const TBackgroundChoice kBackgroundRows[] = {TBackgroundChoice::None, TBackgroundChoice::Auto,
                                              TBackgroundChoice::Exponential};
 constexpr int kCelsiusRow = 1;
@@ -225,9 +242,9 @@ std::optional<TGlobalResult> GlobalFitOfRecords(std::vector<TRateCurve> curves)
     if (curves.empty())
         return std::nullopt;
     const std::size_t peaks = curves.front().single.peaks.size();
-    const bool general = curves.front().single.general;
+    const TKineticModel* kinetics = curves.front().single.kinetics;
     std::erase_if(curves,
-                  [&](const TRateCurve& c) { return c.single.peaks.size() != peaks || c.single.general != general; });
+                  [&](const TRateCurve& c) { return c.single.peaks.size() != peaks || c.single.kinetics != kinetics; });
     const double rate = curves.front().rate;
     if (std::none_of(curves.begin(), curves.end(), [&](const TRateCurve& c) { return c.rate != rate; }))
         return std::nullopt;
@@ -336,6 +353,9 @@ TAnalyzerWindow::TAnalyzerWindow(QWidget* parent, TFitters fitters)
         tr("ピークの下のバックグラウンド: なし、自動 (必要なときだけ)、指数関数 (暗計数と黒体放射)"));
     controls_.HeatingRate->setToolTip(tr("昇温速度 (K/s): Vt と電荷の計算に使う"));
     controls_.TemperatureUnit->setToolTip(tr("テキストファイルの温度の単位"));
+    for (const TKineticModel* model : KineticsRows())
+        controls_.Kinetics->addItem(model != nullptr ? KineticsCaption(*model) : tr("自動"));
+    controls_.Kinetics->setCurrentIndex(controls_.Kinetics->count() - 1); // auto, as tsc-fit
     controls_.Peaks->addItem(tr("自動"));
     for (int k = 1; k <= kMaxPeaks; ++k)
         controls_.Peaks->addItem(QString::number(k));
@@ -938,7 +958,10 @@ void TAnalyzerWindow::ShowBusy()
 
 TAnalyzerWindow::TSettings TAnalyzerWindow::Settings() const
 {
-    return {controls_.Peaks->currentIndex(), MeaningOf(kKineticsRows, controls_.Kinetics->currentIndex()),
+    const std::vector<const TKineticModel*> rows = KineticsRows();
+    const int row = controls_.Kinetics->currentIndex();
+    return {controls_.Peaks->currentIndex(),
+            row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr,
             MeaningOf(kBackgroundRows, controls_.Background->currentIndex()),
             controls_.TemperatureUnit->currentIndex() == kCelsiusRow};
 }
@@ -948,7 +971,9 @@ void TAnalyzerWindow::ShowSettings(const TSettings& settings)
     const QSignalBlocker quietPeaks(controls_.Peaks), quietKinetics(controls_.Kinetics),
         quietBackground(controls_.Background), quietUnit(controls_.TemperatureUnit);
     controls_.Peaks->setCurrentIndex(settings.peaks);
-    controls_.Kinetics->setCurrentIndex(RowOf(kKineticsRows, settings.kinetics));
+    const std::vector<const TKineticModel*> rows = KineticsRows();
+    controls_.Kinetics->setCurrentIndex(
+        static_cast<int>(std::find(rows.begin(), rows.end(), settings.kinetics) - rows.begin()));
     controls_.Background->setCurrentIndex(RowOf(kBackgroundRows, settings.background));
     controls_.TemperatureUnit->setCurrentIndex(settings.celsius ? kCelsiusRow : 0);
 }
@@ -1067,7 +1092,7 @@ void TAnalyzerWindow::EditPeak(int peak, TPeakEdit edit)
         StartCorrection(ToggledHoldStart(fit, k, THeld::Et));
         break;
     case TPeakEdit::HoldB:
-        if (fit.general) // in first order b is 1 and never fitted
+        if (fit.kinetics->Shape() != nullptr) // in first order b is 1 and never fitted
             StartCorrection(ToggledHoldStart(fit, k, THeld::b));
         break;
     }
@@ -1086,10 +1111,10 @@ void TAnalyzerWindow::ShowPeakMenu(int peak, const QPoint& globalPosition, QActi
         ui_->RemovePeakAction->setEnabled(idle && fit.peaks.size() > 1);
         ui_->HoldTmAction->setEnabled(idle);
         ui_->HoldEtAction->setEnabled(idle);
-        ui_->HoldBAction->setEnabled(idle && fit.general);
+        ui_->HoldBAction->setEnabled(idle && fit.kinetics->Shape() != nullptr);
         ui_->HoldTmAction->setChecked(p.holdTm);
         ui_->HoldEtAction->setChecked(p.holdEt);
-        ui_->HoldBAction->setChecked(p.holdB && fit.general);
+        ui_->HoldBAction->setChecked(p.holdB && fit.kinetics->Shape() != nullptr);
         peakMenu_->addActions({ui_->RemovePeakAction, ui_->HoldTmAction, ui_->HoldEtAction, ui_->HoldBAction});
         peakMenu_->addSeparator();
     }
@@ -1214,13 +1239,14 @@ void TAnalyzerWindow::ShowResult()
         const TFitPeak& p = fit.peaks[k];
         const std::optional<TTrapLevel> level = LevelFromPeak({p.Im, p.Tm, p.Et, p.b}, heating);
         const double charge = PeakCharge(p, heating);
-        const bool held[] = {p.holdTm, false, p.holdEt, false, false, p.holdB && fit.general, false};
+        const bool held[] = {p.holdTm, false, p.holdEt, false, false, p.holdB && fit.kinetics->Shape() != nullptr,
+                             false};
         const QString cells[] = {Number(p.Tm, 6),
                                  Number(p.Im, 5),
                                  Number(p.Et, 5),
                                  Number(p.EtError, 2),
                                  Number(level ? level->Vt : NAN, 4),
-                                 fit.general ? Number(p.b, 4) : QStringLiteral("1"),
+                                 fit.kinetics->Shape() != nullptr ? Number(p.b, 4) : QStringLiteral("1"),
                                  Number(charge, 5)};
         // The fit's warnings of this peak (an energy it did not determine,
         // say) mark its energy and error: in red, with a sign and the reason.
@@ -1302,7 +1328,7 @@ QString TAnalyzerWindow::SaveComponents(const QString& path) const
     // report; readers of the curve format skip them.
     QByteArray held;
     for (std::size_t k = 0; k < result_->fit.peaks.size(); ++k) {
-        const QString names = HeldNames(result_->fit.peaks[k], result_->fit.general);
+        const QString names = HeldNames(result_->fit.peaks[k], *result_->fit.kinetics);
         if (!names.isEmpty())
             held += QStringLiteral("# peak%1.held %2\n").arg(k + 1).arg(names).toUtf8();
     }
@@ -1326,9 +1352,10 @@ QString TAnalyzerWindow::SaveReport(const QString& path) const
     // controls as the user set them).
     report += QStringLiteral("settings peaks %1, kinetics %2, background %3, heating rate %4 K/s, temperatures %5\n")
                   .arg(fitted_.peaks == 0 ? QStringLiteral("auto") : QString::number(fitted_.peaks),
-                       fitted_.kinetics == TKinetics::First     ? QStringLiteral("first")
-                       : fitted_.kinetics == TKinetics::General ? QStringLiteral("general")
-                                                                : QStringLiteral("auto"),
+                       fitted_.kinetics != nullptr
+                           ? QString::fromUtf8(fitted_.kinetics->Name().data(),
+                                               static_cast<qsizetype>(fitted_.kinetics->Name().size()))
+                           : QStringLiteral("auto"),
                        BackgroundName(fitted_.background), Number(rate_, 6),
                        fitted_.celsius ? QStringLiteral("°C (read as K)") : QStringLiteral("K"));
     if (history_.Corrections() == 0)

@@ -163,8 +163,8 @@ private:
 
     // The settings as the controls show them.
     struct TSettings {
-        int peaks = 0; // 0: as many as the curve holds
-        TKinetics kinetics = TKinetics::First;
+        int peaks = 0;                           // 0: as many as the curve holds
+        const TKineticModel* kinetics = nullptr; // null: auto, every model searched
         TBackgroundChoice background = TBackgroundChoice::Auto;
         bool celsius = false; // a text file's temperatures in degrees Celsius
     };

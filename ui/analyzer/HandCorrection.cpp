@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fit/GlowModel.h"
+#include "fit/KineticModel.h"
 
 namespace tsc {
 
@@ -42,7 +43,7 @@ TFitStart StartFrom(const TFitResult& fit)
 {
     TFitStart start;
     start.peaks = fit.peaks;
-    start.general = fit.general;
+    start.kinetics = fit.kinetics;
     start.background = fit.background;
     start.backgroundA = fit.background ? fit.backgroundA : NAN;
     start.backgroundTheta = fit.background ? fit.backgroundTheta : NAN;
@@ -79,7 +80,7 @@ TFitStart AddedPeakStart(const TMeasuredCurve& curve, const TFitResult& fit, dou
         }
     ratio = neighbours > 0 ? ratio / neighbours : kHandPeak.ratioAlone;
     added.Et = ratio * kBoltzmannEv * Tm;
-    added.b = !fit.general ? 1 : neighbours > 0 ? order / neighbours : kHandPeak.orderAlone;
+    added.b = fit.kinetics->Shape() == nullptr ? 1 : neighbours > 0 ? order / neighbours : kHandPeak.orderAlone;
 
     start.peaks.push_back(added);
     return start;

@@ -609,6 +609,14 @@ Corrected by hand (%1 edits)</translation>
         <source>ピーク %1 は %2 K から %3 K へ動きました</source>
         <translation>peak %1 moved from %2 K to %3 K</translation>
     </message>
+    <message>
+        <source>1 次</source>
+        <translation>First order</translation>
+    </message>
+    <message>
+        <source>一般次数</source>
+        <translation>General order</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>

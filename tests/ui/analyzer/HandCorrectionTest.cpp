@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "fit/KineticModel.h"
 #include "fit/GlowModel.h"
 #include "ui/analyzer/HandCorrection.h"
 #include "ui/analyzer/SolutionHistory.h"
@@ -35,7 +36,7 @@ TFitResult FlatFit(double fitted, std::vector<TFitPeak> peaks, bool general = fa
 {
     TFitResult fit;
     fit.peaks = std::move(peaks);
-    fit.general = general;
+    fit.kinetics = general ? &GeneralOrder() : &FirstOrder();
     fit.fit = {fitted, fitted, fitted};
     fit.largest = 2;
     return fit;
@@ -73,7 +74,7 @@ TEST(AddedPeak, WidthAndOrderFromTheNeighbours)
         EXPECT_NEAR(added.Et / (kBoltzmannEv * c.Tm), c.ratio, 1e-9) << c.what;
         EXPECT_NEAR(added.b, c.b, 1e-12) << c.what;
         EXPECT_FALSE(added.holdTm || added.holdEt || added.holdB) << c.what;
-        EXPECT_EQ(start.general, c.general) << c.what;
+        EXPECT_EQ(start.kinetics, c.general ? &GeneralOrder() : &FirstOrder()) << c.what;
     }
 }
 

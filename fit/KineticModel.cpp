@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "fit/KineticModel.h"
+
+#include "fit/RateCost.h"
+
+namespace tsc {
+
+namespace {
+
+// First order and general order share their forms (GlowModel.h and
+// RateCost.h): general order with b in (1, 2], first order its limit b = 1.
+template <bool general> class TOrderKinetics final : public TKineticModel {
+public:
+    std::string_view Name() const override { return general ? "general" : "first"; }
+    std::string_view Words() const override { return general ? "general order" : "first order"; }
+    const TShapeParameter* Shape() const override { return general ? &kOrder : nullptr; }
+    double Order(double shape) const override { return general ? shape : 1.0; }
+
+    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                 double* sum, int power) const override
+    {
+        return tsc::AddPeak(p, general, by, To, T, cache, sum, power);
+    }
+    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                 TPeakJet* sum, int power) const override
+    {
+        return tsc::AddPeak(p, general, by, To, T, cache, sum, power);
+    }
+    void AddRatePeak(double Et, double lnS, double shape, double n0, double rate, const std::vector<double>& T,
+                     TEscapeCache& cache, double* sum) const override
+    {
+        tsc::AddRatePeak(Et, lnS, shape, n0, general, rate, T, cache, sum);
+    }
+    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& shape, const TPeakJet& n0, double rate,
+                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const override
+    {
+        tsc::AddRatePeak(Et, lnS, shape, n0, general, rate, T, cache, sum);
+    }
+
+private:
+    // b from 1 to 2, second order, fitted from just above 1 (b = 1 exactly
+    // is the first-order limit, where the general form divides by b - 1); a
+    // fit starts nearer first than second order, as most measured peaks are.
+    static constexpr TShapeParameter kOrder{"b", "-", 1, 2, 1 + 1e-6, 2, 1.3};
+};
+
+} // namespace
+
+const TKineticModel& FirstOrder()
+{
+    static const TOrderKinetics<false> model;
+    return model;
+}
+
+const TKineticModel& GeneralOrder()
+{
+    static const TOrderKinetics<true> model;
+    return model;
+}
+
+const std::vector<const TKineticModel*>& KineticModels()
+{
+    static const std::vector<const TKineticModel*> models{&FirstOrder(), &GeneralOrder()};
+    return models;
+}
+
+const TKineticModel* KineticModelNamed(std::string_view name)
+{
+    for (const TKineticModel* model : KineticModels())
+        if (model->Name() == name)
+            return model;
+    return nullptr;
+}
+
+std::string KineticModelNames(std::string_view separator)
+{
+    std::string names;
+    for (const TKineticModel* model : KineticModels())
+        names.append(names.empty() ? "" : separator).append(model->Name());
+    return names;
+}
+
+} // namespace tsc

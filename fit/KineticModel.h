@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <ceres/jet.h>
+
+#include <string_view>
+#include <vector>
+
+#include "fit/GlowModel.h"
+
+namespace tsc {
+
+// The derivative-carrying number of the fit: a value and its derivatives
+// in up to four parameters of one peak (Ceres' Jet).
+using TPeakJet = ceres::Jet<double, 4>;
+
+// A peak's parameter beyond its height Im, its maximum Tm and its energy
+// (b, the kinetic order, of general order): its range, the bounds the fit
+// keeps it in (within the range, where a form needs that), and its value
+// where nothing else gives one.
+struct TShapeParameter {
+    std::string_view name; // the report's peakN.<name>
+    std::string_view unit; // "-" for a pure number
+    double least = 0, most = 0;
+    double fittedLeast = 0, fittedMost = 0;
+    double start = 0;
+};
+
+// One kinetic model of a glow peak: its names, its parameters, and its
+// curve in two forms -
+//   the peak form the single fit adjusts: Im, Tm, the energy (or E/kTm) and
+//   the shape parameter, where the model has one (p[0..3]);
+//   the rate form the global fit adjusts: Et, ln s and the shape parameter
+//   shared between curves, the trapped amount n0 each curve's own.
+// Each form is evaluated on plain numbers and on Jets, whose derivatives
+// the solver takes.  Every model the programs know is in KineticModels().
+class TKineticModel {
+public:
+    virtual ~TKineticModel() = default;
+    // The model's name on the command line and in reports ("first").
+    virtual std::string_view Name() const = 0;
+    // ... and in a sentence ("first order").
+    virtual std::string_view Words() const = 0;
+    // The fourth parameter of each peak; null where the model has none.
+    virtual const TShapeParameter* Shape() const = 0;
+    // Parameters per peak in the peak form (Im, Tm, energy[, shape]).
+    std::size_t Parameters() const { return Shape() != nullptr ? 4 : 3; }
+    // The kinetic order of the trap level a peak of this model stands for
+    // (model/TrapLevels.h), from its shape parameter.
+    virtual double Order(double shape) const = 0;
+
+    // The peak at every temperature T (escape integral from To), added to
+    // `sum`; false where the parameters make no such peak.  `power`: the
+    // escape rate's power of T (GlowModel.h).
+    virtual bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                         double* sum, int power) const = 0;
+    virtual bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                         TPeakJet* sum, int power) const = 0;
+
+    // The level's glow at heating rate `rate` (K/s) from its rate form,
+    // added to `sum` (F from T[0], the traps full there).  On Jets the
+    // slots are Et 0, ln s 1, shape 2 and n0 3.
+    virtual void AddRatePeak(double Et, double lnS, double shape, double n0, double rate, const std::vector<double>& T,
+                             TEscapeCache& cache, double* sum) const = 0;
+    virtual void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& shape, const TPeakJet& n0,
+                             double rate, const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const = 0;
+};
+
+const TKineticModel& FirstOrder();
+const TKineticModel& GeneralOrder();
+
+// Every kinetic model, in the order an automatic choice tries them and the
+// window lists them.
+const std::vector<const TKineticModel*>& KineticModels();
+
+// The model of that name; null for none.
+const TKineticModel* KineticModelNamed(std::string_view name);
+
+// "first, general" for messages and help.
+std::string KineticModelNames(std::string_view separator = ", ");
+
+} // namespace tsc
