@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "plot/AxisLabels.h"
 #include "plot/ChartScale.h"
@@ -126,11 +127,12 @@ void PlaceLegendInside(TFitPictureLayout& layout, const TMeasuredCurve& curve, c
     TLimits& limits = layout.automatic;
     const double width = layout.legend.Width(), height = layout.legend.Height();
     const double span = (width + 8) / main.Width() * (limits.xmax - limits.xmin);
-    double leftTop = -INFINITY, rightTop = -INFINITY;
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    double leftTop = kNone, rightTop = kNone;
     for (std::size_t i = 0; i < curve.T.size(); ++i) {
         double value = fit != nullptr ? std::max(curve.I[i], fit->fit[i]) : curve.I[i];
         if (logSignal)
-            value = value > 0 ? std::log10(value) : -INFINITY;
+            value = value > 0 ? std::log10(value) : kNone;
         if (curve.T[i] <= limits.xmin + span)
             leftTop = std::max(leftTop, value);
         if (curve.T[i] >= limits.xmax - span)

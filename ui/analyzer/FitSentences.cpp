@@ -163,7 +163,7 @@ QString CountLine(const QString& english)
 
 QString FitSentence(const std::string& english)
 {
-    const QString text = QString::fromStdString(english);
+    QString text = QString::fromStdString(english);
     if (!InJapanese())
         return text;
     for (const TSentence& s : Sentences()) {
