@@ -1197,6 +1197,7 @@ void TAnalyzerWindow::ShowResult()
             caution = tr("注意: ピーク数が上限に達しました");
     }
     controls_.Chart->Show(curve_, result_ ? std::optional<TFitResult>(result_->fit) : std::nullopt, doubtful, caution);
+    controls_.Methods->SetHeatingRate(rate_);
     controls_.Methods->Show(curve_, result_);
     const QSignalBlocker quiet(controls_.Table); // the rows rebuilt keep the panel's peak
     controls_.Table->setRowCount(0);

@@ -116,6 +116,22 @@ const std::vector<TSentence>& Sentences()
              "%1 K 付近の成分を除外: エネルギーが定まらない (Et %2 ± %3 eV)"},
             {re(R"(with (\d+) the curve is described to its readings' own noise: the model's inexactness does not show)"),
              "%1 個で曲線は読みそのものの雑音まで表され、モデルの不正確さは現れません"},
+            // Bucci and Fieschi's method, where it draws no line.
+            {re(R"(tau = area / \(B I\) needs the heating rate B, a rate from (\S+) to (\S+) K/s)"),
+             "τ = 面積 / (B I) には %1 から %2 K/s の昇温速度 B が必要です"},
+            {re(R"(the range (\S+) K does not rise)"), "範囲 %1 K は T1 < T2 になっていません"},
+            {re(R"(the range (\S+) K lies outside the readings, (\S+) to (\S+) K)"),
+             "範囲 %1 K が読みの温度 (%2 から %3 K) の外にあります"},
+            {re(R"(fewer than 3 readings)"), "読みが 3 点未満です"},
+            {re(R"(no current above 0)"), "0 を超える電流がありません"},
+            {re(R"(the current does not fall to half its maximum before the readings end: the charge still to flow is unknown)"),
+             "読みの終わりまでに電流が最大値の半分まで下がらず、これから流れる電荷がわかりません"},
+            {re(R"(fewer than 3 readings in (\S+) K stand clear of the noise \(3 sigma\) with the charge still to flow known to (\S+) %)"),
+             "%1 K に、雑音 (3σ) を超え、これから流れる電荷が %2 % 以内でわかる読みが 3 点未満です"},
+            {re(R"(fewer than 3 readings above half the maximum \((\S+) to (\S+) K\) stand clear of the noise \(3 sigma\) with the charge still to flow known to (\S+) %)"),
+             "最大値の半分を超える読み (%1 から %2 K) に、雑音 (3σ) を超え、これから流れる電荷が %3 % "
+             "以内でわかる読みが "
+             "3 点未満です"},
         };
     }();
     return sentences;
@@ -163,7 +179,7 @@ QString CountLine(const QString& english)
 
 QString FitSentence(const std::string& english)
 {
-    const QString text = QString::fromStdString(english);
+    QString text = QString::fromStdString(english); // returned as it is where no sentence matches
     if (!InJapanese())
         return text;
     for (const TSentence& s : Sentences()) {

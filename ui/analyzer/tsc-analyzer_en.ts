@@ -906,6 +906,58 @@ Corrected by hand (%1 edits)</translation>
         <source>直線</source>
         <translation>line</translation>
     </message>
+    <message>
+        <source>このピークの読み</source>
+        <translation>Peak&apos;s own readings</translation>
+    </message>
+    <message>
+        <source>曲線全体 − バックグラウンド</source>
+        <translation>Whole curve − background</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法に使う読み</source>
+        <translation>Readings for Bucci–Fieschi</translation>
+    </message>
+    <message>
+        <source>このピーク: 読みから他の成分とバックグラウンドを差し引いたもの。曲線全体: 読みからフィットのバックグラウンドだけを差し引いたもの</source>
+        <translation>The peak: the readings less the other components and the background. Whole curve: the readings less the fit&apos;s background only</translation>
+    </message>
+    <message>
+        <source>半値以上</source>
+        <translation>above half max</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法の温度範囲 (K)</source>
+        <translation>Bucci–Fieschi temperature range (K)</translation>
+    </message>
+    <message>
+        <source>使う読みの温度範囲 T1–T2 (K)。空欄なら電流が最大値の半分を超える読み</source>
+        <translation>The readings&apos; temperature range T1–T2 (K); empty: where the current exceeds half its maximum</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法</source>
+        <translation>Bucci–Fieschi</translation>
+    </message>
+    <message>
+        <source>熱刺激脱分極電流 (TSDC) の緩和時間 τ(T) = (T より後の電流の面積) / (B I(T)) の ln τ 対 1/kT の直線: 傾きが Et、切片が ln τ0。B は設定の昇温速度</source>
+        <translation>Relaxation times of a thermally stimulated depolarisation current (TSDC), τ(T) = (area of the current after T) / (B I(T)): ln τ against 1/kT is a line of slope Et and intercept ln τ0. B is the heating rate set</translation>
+    </message>
+    <message>
+        <source>範囲 (K)</source>
+        <translation>Range (K)</translation>
+    </message>
+    <message>
+        <source>範囲が読めません: 「%1」。T1–T2 (K) の形で</source>
+        <translation>Cannot read the range &apos;%1&apos;: give T1–T2 in K</translation>
+    </message>
+    <message>
+        <source>τ0 %1 s (×÷ %2), %3 点, %4–%5 K</source>
+        <translation>τ0 %1 s (×÷ %2), %3 readings, %4–%5 K</translation>
+    </message>
+    <message>
+        <source>ln τ0 の標準誤差 %1: τ0 は 1 標準誤差で %2 倍または 1/%2 倍まで不確か</source>
+        <translation>Standard error of ln τ0: %1; τ0 is uncertain by a factor of %2 either way at one standard error</translation>
+    </message>
 </context>
 <context>
     <name>TFitSentences</name>
