@@ -132,6 +132,13 @@ const std::vector<TSentence>& Sentences()
              "最大値の半分を超える読み (%1 から %2 K) に、雑音 (3σ) を超え、これから流れる電荷が %3 % "
              "以内でわかる読みが "
              "3 点未満です"},
+            // The Tm-Tstop series, where it gives no verdict.
+            {re(R"(the method takes 3 curves or more, not (\d+))"), "この方法には 3 曲線以上が必要です (%1 曲線)"},
+            {re(R"(a preheat temperature Tstop above 0 K, not (\S+))"),
+             "予備加熱温度 Tstop は 0 K より上でなければなりません (%1)"},
+            {re(R"(two curves were preheated to the same Tstop, (\S+) K)"), "2 つの曲線の Tstop が同じ %1 K です"},
+            {re(R"(only (\d+) of the (\d+) curves show a maximum clear of the noise: the method needs 3)"),
+             "雑音を超える極大があるのは %2 曲線のうち %1 曲線だけです (この方法には 3 曲線必要)"},
         };
     }();
     return sentences;

@@ -208,6 +208,14 @@
         <source>システムに従う</source>
         <translation>As the system</translation>
     </message>
+    <message>
+        <source>Tm–Tstop 解析…</source>
+        <translation>Tm–Tstop analysis…</translation>
+    </message>
+    <message>
+        <source>予備加熱温度 Tstop を上げながら読み出したグロー曲線の最初の極大 Tm と初期立ち上がりの E から、トラップが離散的な準位か連続分布かを見る</source>
+        <translation>Whether the traps are discrete levels or a continuous distribution, from the first maximum Tm and its initial-rise E of glow curves read out after rising preheats Tstop</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TAnalyzerWindow</name>
@@ -609,6 +617,14 @@ Corrected by hand (%1 edits)</translation>
         <source>ピーク %1 は %2 K から %3 K へ動きました</source>
         <translation>peak %1 moved from %2 K to %3 K</translation>
     </message>
+    <message>
+        <source>Tm–Tstop 解析には 3 件以上のグロー曲線のレコードが必要です (このファイルは %1 件)</source>
+        <translation>The Tm–Tstop analysis needs 3 glow-curve records or more (this file has %1)</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop: 判定なし</source>
+        <translation>Tm–Tstop: no verdict</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>
@@ -964,6 +980,153 @@ Corrected by hand (%1 edits)</translation>
     <message>
         <source>(英語の文を日本語で)</source>
         <translation>(the sentences as they are)</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TTstopDialog</name>
+    <message>
+        <source>「%1」は温度 (K) ではありません</source>
+        <translation>&apos;%1&apos; is no temperature (K)</translation>
+    </message>
+    <message>
+        <source>Tstop %1 K は %2 から %3 K の範囲の外です</source>
+        <translation>Tstop %1 K lies outside %2 to %3 K</translation>
+    </message>
+    <message>
+        <source>Tstop が %1 個、グロー曲線のレコードが %2 件です: レコードごとに 1 つずつ</source>
+        <translation>%1 Tstop values for %2 glow-curve records: give one for each record</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop 解析</source>
+        <translation>Tm–Tstop analysis</translation>
+    </message>
+    <message>
+        <source>グロー曲線のレコード %1 件 (%2) それぞれの前の予備加熱温度 Tstop (K) を、レコードの順にカンマで区切って入力してください。</source>
+        <translation>Enter the preheat temperature Tstop (K) before each of the %1 glow-curve records (%2), in record order, separated by commas.</translation>
+    </message>
+    <message>
+        <source>バックグラウンドのレコード %1 は除き、各レコードから差し引きます。</source>
+        <translation> Background record %1 is left out and subtracted from each record.</translation>
+    </message>
+    <message>
+        <source>予備加熱温度 Tstop (K) のリスト</source>
+        <translation>Preheat temperatures Tstop (K)</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TTstopPanel</name>
+    <message>
+        <source>Tm–Tstop の判定</source>
+        <translation>Tm–Tstop verdict</translation>
+    </message>
+    <message>
+        <source>平坦部</source>
+        <translation>Plateaus</translation>
+    </message>
+    <message>
+        <source>平坦部</source>
+        <comment>legend</comment>
+        <translation>plateau</translation>
+    </message>
+    <message>
+        <source>Tm と E 対 Tstop</source>
+        <translation>Tm and E against Tstop</translation>
+    </message>
+    <message>
+        <source>上: 最初の極大の温度 Tm 対 予備加熱温度 Tstop と直線 Tm = Tstop。下: 初期立ち上がりの E とその誤差。平坦部を橙色で</source>
+        <translation>Above: the first maximum Tm against the preheat temperature Tstop, with the line Tm = Tstop. Below: the initial-rise E with its error. Plateaus shaded orange</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop の点</source>
+        <translation>Tm–Tstop points</translation>
+    </message>
+    <message>
+        <source>レコード</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>到達</source>
+        <translation>Reached</translation>
+    </message>
+    <message>
+        <source>読み出したレコード</source>
+        <translation>The record read out</translation>
+    </message>
+    <message>
+        <source>その前の予備加熱温度</source>
+        <translation>The preheat before it</translation>
+    </message>
+    <message>
+        <source>雑音を超える最初の極大の温度</source>
+        <translation>The first maximum that stands clear of the noise</translation>
+    </message>
+    <message>
+        <source>その極大の初期立ち上がりの活性化エネルギー</source>
+        <translation>That maximum&apos;s initial-rise activation energy</translation>
+    </message>
+    <message>
+        <source>E の標準誤差</source>
+        <translation>Standard error of E</translation>
+    </message>
+    <message>
+        <source>予備加熱がこの極大に届いた (Tstop が Tm 以上、または Tstop での読みが極大の 1/10 以上)</source>
+        <translation>The preheat reached this maximum (Tstop at or above Tm, or the reading at Tstop at least a tenth of the maximum)</translation>
+    </message>
+    <message>
+        <source>階段状: 離散的なトラップ準位</source>
+        <translation>staircase: discrete trap levels</translation>
+    </message>
+    <message>
+        <source>連続的: 深さが連続的に分布したトラップ</source>
+        <translation>continuous: a continuous distribution of trap depths</translation>
+    </message>
+    <message>
+        <source>混在: 離散的な準位と連続分布の両方</source>
+        <translation>mixed: discrete levels beside a distribution</translation>
+    </message>
+    <message>
+        <source>判定できない: 予備加熱がグローに届かないか、点が少なすぎる</source>
+        <translation>undetermined: the preheats do not reach the glow, or too few points</translation>
+    </message>
+    <message>
+        <source>レコード → Tm–Tstop 解析… から</source>
+        <translation>From Records → Tm–Tstop analysis…</translation>
+    </message>
+    <message>
+        <source>判定なし: %1</source>
+        <translation>No verdict: %1</translation>
+    </message>
+    <message>
+        <source>判定: %1</source>
+        <translation>Verdict: %1</translation>
+    </message>
+    <message>
+        <source>平坦部 %1: Tstop %2–%3 K, Tm %4 K, E %5</source>
+        <translation>Plateau %1: Tstop %2–%3 K, Tm %4 K, E %5</translation>
+    </message>
+    <message>
+        <source>平坦部なし</source>
+        <translation>No plateau</translation>
+    </message>
+    <message>
+        <source>予備加熱が極大に到達</source>
+        <translation>preheat reached Tm</translation>
+    </message>
+    <message>
+        <source>未到達</source>
+        <translation>short of Tm</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>いいえ</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>雑音を超える極大がないため除外</source>
+        <translation>Left out: no maximum stands clear of the noise</translation>
     </message>
 </context>
 </TS>

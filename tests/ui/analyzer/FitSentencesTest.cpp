@@ -14,6 +14,7 @@
 #include "fit/Deconvolution.h"
 #include "fit/MeasuredCurve.h"
 #include "fit/Methods.h"
+#include "fit/TmTstop.h"
 #include "tests/fit/BinBytes.h"
 #include "ui/analyzer/FitSentences.h"
 
@@ -111,17 +112,29 @@ std::vector<std::string> SentencesAsWritten()
         BucciFieschi(T, I, sigma, 1, TTemperatureSpan{350, 351}).refused,
         BucciFieschi(T, I, noisy, 1).refused,
     };
-    for (const std::string& why : refusals) {
-        EXPECT_FALSE(why.empty()) << "the method answered where it should refuse";
-        sentences.push_back(why);
-    }
+    // Why the Tm-Tstop series has no verdict.
+    TMeasuredCurve glow, dark;
+    glow.T = dark.T = T;
+    glow.I = I;
+    dark.I.assign(T.size(), 1.0);
+    const std::vector<std::string> series = {
+        AnalyseTmTstop({{300, glow}, {330, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {0, glow}, {330, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {330, glow}, {300, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {330, dark}, {360, dark}}).refused,
+    };
+    for (const std::vector<std::string>* said : {&refusals, &series})
+        for (const std::string& why : *said) {
+            EXPECT_FALSE(why.empty()) << "a method answered where it should refuse";
+            sentences.push_back(why);
+        }
     return sentences;
 }
 
 // The English words a Japanese sentence may keep: the format's field names,
 // the criterion's and the quantities' symbols.
-const QStringList kKeptWords = {"BIC",  "LOW",    "HIGH",        "RATE",   "Curve",      "kTm",
-                                "degC", "counts", "Temperature", "signal", "temperature"};
+const QStringList kKeptWords = {"BIC",  "LOW",    "HIGH",        "RATE",   "Curve",       "kTm",
+                                "degC", "counts", "Temperature", "signal", "temperature", "Tstop"};
 
 void ExpectJapanese(const QString& japanese, const std::string& english)
 {
