@@ -211,7 +211,7 @@ def test_the_example_draws_et_against_dose(reader_file, tmp_path):
     (lambda T, I: tsc.fit(T, np.zeros_like(I)), "no glow to fit"),
     (lambda T, I: tsc.read("/nonexistent/x.csv"), "/nonexistent/x.csv"),
     (lambda T, I: tsc.read("/dev/null", columns=(0, 2)), "columns are numbered from 1"),
-    (lambda T, I: tsc.fit(tsc.fit(T, I, peaks=1).T, I).method("rise"), "method takes initial-rise or peak-shape"),
+    (lambda T, I: tsc.fit(tsc.fit(T, I, peaks=1).T, I).method("rise"), "method takes initial-rise, peak-shape or bucci-fieschi"),
     (lambda T, I: tsc.fit(T, I, peaks=1).method("peak-shape", peak=3), "the fit has 1 peaks"),
 ])
 def test_bad_input_says_why(curve_file, call, message):
