@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "fit/KineticModel.h"
+#include "fit/MethodChecks.h"
 #include "fit/Methods.h"
 #include "commands/NumberText.h"
 #include "fit/Smoothing.h"
@@ -237,15 +238,7 @@ std::vector<std::string> BucciFieschiReportLines(const TMeasuredCurve& curve, co
                                                  std::optional<TTemperatureSpan> span)
 {
     CheckPeakNumber(result, peak);
-    std::vector<double> signal = curve.I;
-    if (peak) {
-        signal = IsolatedComponent(curve, result.fit, *peak);
-    } else {
-        const std::vector<double> background = BackgroundValues(result.fit, curve.T.back(), curve.T);
-        for (std::size_t i = 0; i < signal.size(); ++i)
-            signal[i] -= background[i];
-    }
-    const TBucciFieschi bf = BucciFieschi(curve.T, signal, result.noise.sigma, heatingRate, span);
+    const TBucciFieschi bf = BucciFieschiOnFit(curve, result, peak, heatingRate, span);
     if (!bf.refused.empty())
         throw EMethodRefused("bucci-fieschi: " + bf.refused);
     return {Line("bucci_fieschi.Et", bf.Et, "eV"),

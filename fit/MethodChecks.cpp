@@ -37,6 +37,21 @@ TMethodChecks CheckMethods(const TMeasuredCurve& curve, const TDeconvolution& re
     return checks;
 }
 
+TBucciFieschi BucciFieschiOnFit(const TMeasuredCurve& curve, const TDeconvolution& result,
+                                std::optional<std::size_t> peak, double heatingRate,
+                                std::optional<TTemperatureSpan> span)
+{
+    std::vector<double> signal = curve.I;
+    if (peak) {
+        signal = IsolatedComponent(curve, result.fit, *peak);
+    } else if (!curve.T.empty()) {
+        const std::vector<double> background = BackgroundValues(result.fit, curve.T.back(), curve.T);
+        for (std::size_t i = 0; i < signal.size() && i < background.size(); ++i)
+            signal[i] -= background[i];
+    }
+    return BucciFieschi(curve.T, signal, result.noise.sigma, heatingRate, span);
+}
+
 TDisagreement CompareEnergies(double Et, double EtError, double fitEt, double fitEtError)
 {
     TDisagreement d;

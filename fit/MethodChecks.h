@@ -38,6 +38,16 @@ struct TMethodChecks {
 // `peak` must be one of result.fit.peaks.
 TMethodChecks CheckMethods(const TMeasuredCurve& curve, const TDeconvolution& result, std::size_t peak, double cut);
 
+// Bucci and Fieschi's relaxation times (Methods.h) on what a fit leaves of
+// a depolarisation current: with `peak` (one of result.fit.peaks) that
+// component's own readings, the readings less every other component and the
+// background; without one the readings less the background (none without
+// one).  Each reading keeps the fit's noise.  Refused (with the reason) as
+// BucciFieschi refuses.
+TBucciFieschi BucciFieschiOnFit(const TMeasuredCurve& curve, const TDeconvolution& result,
+                                std::optional<std::size_t> peak, double heatingRate,
+                                std::optional<TTemperatureSpan> span);
+
 // How far a method's energy lies from the fit's.  With errors: in combined
 // standard errors, sqrt(err^2 + fitErr^2), flagged beyond two (about one
 // chance in twenty by chance alone).  Without a usable error (the peak

@@ -47,12 +47,15 @@
 #include "fit/Settings.h"
 #include "ui/analyzer/JobLink.h"
 #include "ui/analyzer/MethodsPanel.h"
+#include "ui/analyzer/TstopDialog.h"
+#include "ui/analyzer/TstopPanel.h"
 #include "commands/NumberText.h"
 #include "commands/OutputFile.h"
 #include "plot/PictureFile.h"
 #include "model/TrapLevels.h"
 #include "fit/CurveSubtraction.h"
 #include "fit/ParallelFits.h"
+#include "fit/TmTstop.h"
 #include "TscVersion.h"
 #include "ui_AnalyzerWindow.h"
 
@@ -426,6 +429,16 @@ void TAnalyzerWindow::SetUpTables()
     methodsArea->setWidgetResizable(true);
     methodsArea->setWidget(controls_.Methods);
     ui_->Tabs->insertTab(1, methodsArea, tr("手法"));
+    // The Tm-Tstop series of a reader file's records, in a tab shown once
+    // there is one.
+    controls_.Tstop = new TTstopPanel(this);
+    auto* tstopArea = new QScrollArea(this);
+    tstopArea->setFrameShape(QFrame::NoFrame);
+    tstopArea->setWidgetResizable(true);
+    tstopArea->setWidget(controls_.Tstop);
+    tstopPage_ = tstopArea;
+    ui_->Tabs->addTab(tstopArea, QStringLiteral("Tm–Tstop"));
+    ShowTstopTab(false);
     records_ = new TRecordsModel(this);
     controls_.Records->setModel(records_);
     controls_.Records->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -548,6 +561,7 @@ void TAnalyzerWindow::ConnectControls()
     });
     connect(ui_->FitAllAction, &QAction::triggered, this, &TAnalyzerWindow::FitAllRecords);
     connect(ui_->ExportRecordFitsAction, &QAction::triggered, this, &TAnalyzerWindow::ExportRecordFitsWithDialog);
+    connect(ui_->TmTstopAction, &QAction::triggered, this, &TAnalyzerWindow::TmTstopWithDialog);
     connect(&allWatcher_, &QFutureWatcher<TRecordFitsOutcome>::finished, this, &TAnalyzerWindow::RecordFitsDone);
 }
 
@@ -617,6 +631,9 @@ void TAnalyzerWindow::ReadDone(const std::shared_ptr<TJobLink>& job, const QStri
     history_.Clear();
     recordRows_.clear();
     controls_.Methods->ShowHeatingRates({});
+    controls_.Tstop->Clear();
+    ShowTstopTab(false);
+    tstopText_.clear();
     controls_.RecordFits->setRowCount(0);
     controls_.RecordFits->scrollToTop();
     controls_.RecordFits->horizontalScrollBar()->setValue(0);
@@ -647,6 +664,7 @@ void TAnalyzerWindow::ShowRecords()
     controls_.Records->setVisible(reader);
     records_->Show(reader ? &file_ : nullptr);
     ui_->FitAllAction->setEnabled(reader);
+    ui_->TmTstopAction->setEnabled(reader);
     if (reader)
         WidenRecordList();
     // Damaged records are left out by the reader and said here.
@@ -877,6 +895,57 @@ void TAnalyzerWindow::ExportRecordFitsWithDialog()
         QMessageBox::warning(this, windowTitle(), tr("保存できませんでした: %1\n%2").arg(path, why));
     else
         statusBar()->showMessage(tr("保存しました: %1").arg(QDir::toNativeSeparators(path)), 5000);
+}
+
+void TAnalyzerWindow::ShowTstopTab(bool shown) { ui_->Tabs->setTabVisible(ui_->Tabs->indexOf(tstopPage_), shown); }
+
+// レコード → Tm-Tstop 解析…: the preheat before each glow record asked for
+// (in kelvin, as tsc-fit --tstop takes them, whatever unit the file keeps
+// its temperatures in), the records read as one sample's Tm-Tstop series
+// (each less the measured background where one is chosen, which is left
+// out), and the outcome in a tab of its own.  A few curves take a few
+// milliseconds, so it runs here.
+void TAnalyzerWindow::TmTstopWithDialog()
+{
+    if (file_.format == TCurveFormat::Text)
+        return;
+    std::vector<const TCurveRecord*> glow;
+    std::vector<int> numbers;
+    for (const TCurveRecord& r : file_.records)
+        if (r.glowCurve && r.number != background_) {
+            glow.push_back(&r);
+            numbers.push_back(r.number);
+        }
+    if (glow.size() < 3) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            tr("Tm–Tstop 解析には 3 件以上のグロー曲線のレコードが必要です (このファイルは %1 件)").arg(glow.size()));
+        return;
+    }
+    TTstopDialog dialog(numbers, background_, tstopText_, this);
+    const int answer = dialog.exec();
+    tstopText_ = dialog.Tstops->text(); // kept, used or not, for the next time
+    if (answer != QDialog::Accepted)
+        return;
+    std::vector<TTstopCurve> curves;
+    for (std::size_t k = 0; k < glow.size(); ++k) {
+        try {
+            curves.push_back({dialog.Values()[k], LessBackground(file_, *glow[k], background_)});
+        } catch (const ECurveError& e) {
+            QMessageBox::warning(
+                this, windowTitle(),
+                tr("レコード %1 は差し引けません: %2").arg(background_).arg(QString::fromUtf8(e.what())));
+            return;
+        }
+    }
+    const TTmTstop series = AnalyseTmTstop(curves);
+    controls_.Tstop->Show(series, numbers);
+    ShowTstopTab(true);
+    ui_->Tabs->setCurrentWidget(tstopPage_);
+    statusBar()->showMessage(series.refused.empty()
+                                 ? QStringLiteral("Tm–Tstop: ") + TTstopPanel::ShapeWords(series.shape)
+                                 : tr("Tm–Tstop: 判定なし"),
+                             5000);
 }
 
 void TAnalyzerWindow::ReadAgainInUnit()
@@ -1222,6 +1291,7 @@ void TAnalyzerWindow::ShowResult()
             caution = tr("注意: ピーク数が上限に達しました");
     }
     controls_.Chart->Show(curve_, result_ ? std::optional<TFitResult>(result_->fit) : std::nullopt, doubtful, caution);
+    controls_.Methods->SetHeatingRate(rate_);
     controls_.Methods->Show(curve_, result_);
     const QSignalBlocker quiet(controls_.Table); // the rows rebuilt keep the panel's peak
     controls_.Table->setRowCount(0);

@@ -33,6 +33,7 @@ namespace tsc {
 class TFitChart;
 class TJobLink;
 class TMethodsPanel;
+class TTstopPanel;
 
 // What fitting every glow curve of a file in the background gives: the
 // table's rows, in record order, and the records at several heating rates
@@ -146,6 +147,7 @@ public:
         QTableView* Records = nullptr;       // the file's records; hidden for a text file
         QTableWidget* RecordFits = nullptr;  // every glow curve fitted
         TMethodsPanel* Methods = nullptr;    // the chosen peak's energy by other methods, beside the table
+        TTstopPanel* Tstop = nullptr;        // the file's records as a Tm-Tstop series; its tab hidden until then
     };
     const TControls& Controls() const { return controls_; }
 
@@ -180,6 +182,8 @@ private:
     void ChooseLanguageActions();
     void RecordFitsDone();
     void ExportRecordFitsWithDialog();
+    void TmTstopWithDialog();
+    void ShowTstopTab(bool shown);
     void Refit();
     void StartFit();
     void StartCorrection(const TFitStart& start);
@@ -235,6 +239,9 @@ private:
     QMenu* peakMenu_;
     int menuPeak_ = -1; // the peak the open menu acts on
     double rate_ = 1;   // the heating rate in use (K/s), as the form first shows it
+
+    QWidget* tstopPage_ = nullptr; // the Tm-Tstop tab
+    QString tstopText_;            // the preheats last typed for this file
 };
 
 } // namespace tsc

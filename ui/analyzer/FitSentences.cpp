@@ -116,6 +116,29 @@ const std::vector<TSentence>& Sentences()
              "%1 K 付近の成分を除外: エネルギーが定まらない (Et %2 ± %3 eV)"},
             {re(R"(with (\d+) the curve is described to its readings' own noise: the model's inexactness does not show)"),
              "%1 個で曲線は読みそのものの雑音まで表され、モデルの不正確さは現れません"},
+            // Bucci and Fieschi's method, where it draws no line.
+            {re(R"(tau = area / \(B I\) needs the heating rate B, a rate from (\S+) to (\S+) K/s)"),
+             "τ = 面積 / (B I) には %1 から %2 K/s の昇温速度 B が必要です"},
+            {re(R"(the range (\S+) K does not rise)"), "範囲 %1 K は T1 < T2 になっていません"},
+            {re(R"(the range (\S+) K lies outside the readings, (\S+) to (\S+) K)"),
+             "範囲 %1 K が読みの温度 (%2 から %3 K) の外にあります"},
+            {re(R"(fewer than 3 readings)"), "読みが 3 点未満です"},
+            {re(R"(no current above 0)"), "0 を超える電流がありません"},
+            {re(R"(the current does not fall to half its maximum before the readings end: the charge still to flow is unknown)"),
+             "読みの終わりまでに電流が最大値の半分まで下がらず、これから流れる電荷がわかりません"},
+            {re(R"(fewer than 3 readings in (\S+) K stand clear of the noise \(3 sigma\) with the charge still to flow known to (\S+) %)"),
+             "%1 K に、雑音 (3σ) を超え、これから流れる電荷が %2 % 以内でわかる読みが 3 点未満です"},
+            {re(R"(fewer than 3 readings above half the maximum \((\S+) to (\S+) K\) stand clear of the noise \(3 sigma\) with the charge still to flow known to (\S+) %)"),
+             "最大値の半分を超える読み (%1 から %2 K) に、雑音 (3σ) を超え、これから流れる電荷が %3 % "
+             "以内でわかる読みが "
+             "3 点未満です"},
+            // The Tm-Tstop series, where it gives no verdict.
+            {re(R"(the method takes 3 curves or more, not (\d+))"), "この方法には 3 曲線以上が必要です (%1 曲線)"},
+            {re(R"(a preheat temperature Tstop above 0 K, not (\S+))"),
+             "予備加熱温度 Tstop は 0 K より上でなければなりません (%1)"},
+            {re(R"(two curves were preheated to the same Tstop, (\S+) K)"), "2 つの曲線の Tstop が同じ %1 K です"},
+            {re(R"(only (\d+) of the (\d+) curves show a maximum clear of the noise: the method needs 3)"),
+             "雑音を超える極大があるのは %2 曲線のうち %1 曲線だけです (この方法には 3 曲線必要)"},
         };
     }();
     return sentences;
@@ -163,7 +186,7 @@ QString CountLine(const QString& english)
 
 QString FitSentence(const std::string& english)
 {
-    QString text = QString::fromStdString(english);
+    QString text = QString::fromStdString(english); // returned as it is where no sentence matches
     if (!InJapanese())
         return text;
     for (const TSentence& s : Sentences()) {

@@ -6,12 +6,17 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include "ui/analyzer/FitSentences.h"
 
 namespace tsc {
 
@@ -41,6 +46,26 @@ QString Energy(double Et, double EtError)
     if (std::isfinite(EtError))
         text += QStringLiteral(" ± ") + QString::number(EtError, 'g', 2);
     return text + QStringLiteral(" eV");
+}
+
+// Bucci and Fieschi's range as typed: two temperatures (K) with a dash, a
+// colon, a tilde or a space between them, a decimal point or comma in each.
+// Empty text: no range (the method's own, above half the maximum).
+struct TTypedSpan {
+    bool readable = true;
+    std::optional<TTemperatureSpan> span;
+};
+TTypedSpan ReadSpan(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    static const QRegularExpression pair(
+        QStringLiteral(R"(^\s*(\d+(?:[.,]\d*)?|[.,]\d+)\s*(?:[-–—:~〜～]|\s)\s*(\d+(?:[.,]\d*)?|[.,]\d+)\s*$)"));
+    const QRegularExpressionMatch m = pair.match(text);
+    if (!m.hasMatch())
+        return {false, std::nullopt};
+    const auto value = [&](int k) { return m.captured(k).replace(',', '.').toDouble(); };
+    return {true, TTemperatureSpan{value(1), value(2)}};
 }
 
 QLabel* Cell(QWidget* parent)
@@ -135,6 +160,7 @@ TMethodsPanel::TMethodsPanel(QWidget* parent) : QWidget(parent)
     grid->addWidget(GlobalEnergy, row, 1);
     grid->addWidget(GlobalAgreement, row++, 2);
     grid->addWidget(GlobalNote, row++, 1, 1, 2);
+    AddBucciRows(*grid, row);
 
     RiseChart = new TRiseChart(this);
     RiseChart->setAccessibleName(tr("初期立ち上がりのアレニウスプロット"));
@@ -157,6 +183,49 @@ TMethodsPanel::TMethodsPanel(QWidget* parent) : QWidget(parent)
     });
     connect(Cut, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
     Update();
+}
+
+// Bucci and Fieschi's method, for a depolarisation current: its row, its
+// note, and its own choice of readings and range below them.
+void TMethodsPanel::AddBucciRows(QGridLayout& grid, int& row)
+{
+    BucciEnergy = Cell(this);
+    BucciAgreement = Cell(this);
+    BucciNote = Cell(this);
+    BucciNote->setWordWrap(true);
+    BucciSource = new QComboBox(this);
+    BucciSource->addItem(tr("このピークの読み"));
+    BucciSource->addItem(tr("曲線全体 − バックグラウンド"));
+    BucciSource->setAccessibleName(tr("Bucci–Fieschi 法に使う読み"));
+    BucciSource->setToolTip(tr("このピーク: 読みから他の成分とバックグラウンドを差し引いたもの。"
+                               "曲線全体: 読みからフィットのバックグラウンドだけを差し引いたもの"));
+    BucciRange = new QLineEdit(this);
+    BucciRange->setPlaceholderText(tr("半値以上"));
+    BucciRange->setAccessibleName(tr("Bucci–Fieschi 法の温度範囲 (K)"));
+    BucciRange->setToolTip(tr("使う読みの温度範囲 T1–T2 (K)。空欄なら電流が最大値の半分を超える読み"));
+    auto* bucciName = new QLabel(tr("Bucci–Fieschi 法"), this);
+    bucciName->setToolTip(tr("熱刺激脱分極電流 (TSDC) の緩和時間 τ(T) = (T より後の電流の面積) / (B I(T)) の "
+                             "ln τ 対 1/kT の直線: 傾きが Et、切片が ln τ0。B は設定の昇温速度"));
+    grid.addWidget(bucciName, row, 0);
+    grid.addWidget(BucciEnergy, row, 1);
+    grid.addWidget(BucciAgreement, row++, 2);
+    grid.addWidget(BucciNote, row++, 1, 1, 2);
+    auto* bucciChoices = new QHBoxLayout;
+    // Both narrow enough to leave the tab its width (the choice's longer
+    // words elided), the range wide enough for two temperatures.
+    BucciSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    BucciSource->setMinimumContentsLength(8);
+    BucciRange->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000–000")) + 16);
+    bucciChoices->addWidget(BucciSource, 3);
+    bucciChoices->addWidget(new QLabel(tr("範囲 (K)"), this));
+    bucciChoices->addWidget(BucciRange, 2);
+    grid.addLayout(bucciChoices, row++, 1, 1, 2);
+    const auto again = [this] {
+        if (checks_)
+            ShowBucci(checks_->peak);
+    };
+    connect(BucciSource, &QComboBox::currentIndexChanged, this, again);
+    connect(BucciRange, &QLineEdit::editingFinished, this, again);
 }
 
 void TMethodsPanel::Show(const TMeasuredCurve& curve, const std::optional<TDeconvolution>& result)
@@ -191,6 +260,15 @@ void TMethodsPanel::ShowHeatingRates(const std::vector<TRecordMaxima>& records,
     Update();
 }
 
+void TMethodsPanel::SetHeatingRate(double rate)
+{
+    if (rate == rate_)
+        return;
+    rate_ = rate;
+    if (checks_)
+        ShowBucci(checks_->peak);
+}
+
 int TMethodsPanel::Peak() const { return result_ ? PeakChoice->currentIndex() : -1; }
 
 void TMethodsPanel::Update()
@@ -208,13 +286,16 @@ void TMethodsPanel::Update()
     ShowShape();
     ShowRates(static_cast<std::size_t>(peak));
     ShowGlobal(static_cast<std::size_t>(peak));
+    ShowBucci(static_cast<std::size_t>(peak));
 }
 
 void TMethodsPanel::ShowNothing(const QString& why)
 {
-    for (QLabel* label : {FitEnergy, RiseEnergy, RiseAgreement, RiseReadings, ShapeOrder, RateEnergy, RateAgreement,
-                          RateRecords, GlobalEnergy, GlobalAgreement, GlobalNote})
+    for (QLabel* label :
+         {FitEnergy, RiseEnergy, RiseAgreement, RiseReadings, ShapeOrder, RateEnergy, RateAgreement, RateRecords,
+          GlobalEnergy, GlobalAgreement, GlobalNote, BucciEnergy, BucciAgreement, BucciNote})
         label->clear();
+    bucci_.reset();
     for (int k = 0; k < 3; ++k) {
         ShapeEnergy[k]->clear();
         ShapeAgreement[k]->clear();
@@ -372,6 +453,46 @@ void TMethodsPanel::ShowGlobal(std::size_t peak)
                             .arg(QString::number(std::exp(p.lnS), 'g', 3))
                             .arg(QString::number(global_->fom, 'f', 2)));
     GlobalNote->setToolTip({});
+}
+
+// Bucci and Fieschi's line on the chosen peak's own readings, or on the
+// whole curve less the fit's background, at the window's heating rate:
+// the energy (checked against the fit's where it is the peak's), tau0 with
+// the factor it is uncertain by, the readings used; or why there is none.
+void TMethodsPanel::ShowBucci(std::size_t peak)
+{
+    const bool own = BucciSource->currentIndex() == 0;
+    for (QLabel* label : {BucciEnergy, BucciAgreement}) {
+        label->setStyleSheet({});
+        label->setToolTip({});
+    }
+    BucciAgreement->clear();
+    BucciNote->setToolTip({});
+    const TTypedSpan typed = ReadSpan(BucciRange->text());
+    if (!typed.readable) {
+        bucci_.reset();
+        BucciEnergy->setText(QStringLiteral("—"));
+        BucciNote->setText(tr("範囲が読めません: 「%1」。T1–T2 (K) の形で").arg(BucciRange->text()));
+        return;
+    }
+    bucci_ =
+        BucciFieschiOnFit(curve_, *result_, own ? std::optional<std::size_t>(peak) : std::nullopt, rate_, typed.span);
+    const TBucciFieschi& bf = *bucci_;
+    if (!bf.refused.empty()) {
+        BucciEnergy->setText(QStringLiteral("—"));
+        BucciNote->setText(FitSentence(bf.refused));
+        return;
+    }
+    BucciEnergy->setText(Energy(bf.Et, bf.EtError));
+    if (own)
+        ShowAgreement(BucciEnergy, BucciAgreement, bf.Et, bf.EtError);
+    const double factor = std::exp(bf.lnTau0Error);
+    BucciNote->setText(tr("τ0 %1 s (×÷ %2), %3 点, %4–%5 K")
+                           .arg(QString::number(bf.tau0, 'g', 3), QString::number(factor, 'f', 2))
+                           .arg(bf.points)
+                           .arg(QString::number(bf.Tfrom, 'f', 1), QString::number(bf.Tto, 'f', 1)));
+    BucciNote->setToolTip(tr("ln τ0 の標準誤差 %1: τ0 は 1 標準誤差で %2 倍または 1/%2 倍まで不確か")
+                              .arg(QString::number(bf.lnTau0Error, 'g', 2), QString::number(factor, 'f', 2)));
 }
 
 } // namespace tsc

@@ -12,7 +12,9 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QTabWidget;
 
 namespace tsc {
@@ -38,9 +40,10 @@ private:
 // energies of the methods that need no kinetic model (the initial rise with
 // its cut, the peak shape's three), each that disagrees with the fit's
 // marked in words and in red, and the initial rise's Arrhenius plot; with
-// the file's records fitted together, the heating-rate method's line too.  The
-// methods take a few milliseconds, so they run here, after each fit and on
-// each choice of peak or cut.
+// the file's records fitted together, the heating-rate method's line too; for
+// a depolarisation current, Bucci and Fieschi's relaxation times at the
+// window's heating rate.  The methods take a few milliseconds, so they run
+// here, after each fit and on each choice of peak, cut or range.
 class TMethodsPanel : public QWidget {
     Q_OBJECT
 
@@ -60,6 +63,12 @@ public:
     void ShowHeatingRates(const std::vector<TRecordMaxima>& records,
                           const std::optional<TGlobalResult>& global = std::nullopt);
     const std::optional<TMethodChecks>& Checks() const { return checks_; }
+    // The heating rate (K/s) of the curve on screen: Bucci and Fieschi's
+    // tau = area / (B I) needs it.
+    void SetHeatingRate(double rate);
+    // Bucci and Fieschi's answer on screen (refused, with the reason, where
+    // there is none; empty without a solution).
+    const std::optional<TBucciFieschi>& Bucci() const { return bucci_; }
 
     // The controls, for the window and for tests.
     QComboBox* PeakChoice;
@@ -77,7 +86,12 @@ public:
     QLabel* GlobalEnergy;
     QLabel* GlobalAgreement;
     QLabel* GlobalNote; // its curves, frequency factor and FOM, or why none
-    QTabWidget* Plots;  // the initial rise's and the heating rates'
+    QLabel* BucciEnergy;
+    QLabel* BucciAgreement;
+    QLabel* BucciNote;      // tau0, the readings used, or why there is no line
+    QComboBox* BucciSource; // the chosen peak's own readings, or the whole curve less the background
+    QLineEdit* BucciRange;  // "T1-T2" (K); empty: where the current exceeds half its maximum
+    QTabWidget* Plots;      // the initial rise's and the heating rates'
     TRiseChart* RiseChart;
     TRiseChart* RateChart;
 
@@ -92,6 +106,8 @@ private:
     void ShowShape();
     void ShowRates(std::size_t peak);
     void ShowGlobal(std::size_t peak);
+    void AddBucciRows(QGridLayout& grid, int& row);
+    void ShowBucci(std::size_t peak);
     // An energy's agreement with the fit's, in words, red where it fails.
     void ShowAgreement(QLabel* energy, QLabel* agreement, double Et, double EtError);
 
@@ -100,6 +116,8 @@ private:
     std::optional<TMethodChecks> checks_;
     std::vector<TRecordMaxima> records_;
     std::optional<TGlobalResult> global_;
+    double rate_ = 1; // K/s
+    std::optional<TBucciFieschi> bucci_;
 };
 
 } // namespace tsc

@@ -208,6 +208,14 @@
         <source>システムに従う</source>
         <translation>As the system</translation>
     </message>
+    <message>
+        <source>Tm–Tstop 解析…</source>
+        <translation>Tm–Tstop analysis…</translation>
+    </message>
+    <message>
+        <source>予備加熱温度 Tstop を上げながら読み出したグロー曲線の最初の極大 Tm と初期立ち上がりの E から、トラップが離散的な準位か連続分布かを見る</source>
+        <translation>Whether the traps are discrete levels or a continuous distribution, from the first maximum Tm and its initial-rise E of glow curves read out after rising preheats Tstop</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TAnalyzerWindow</name>
@@ -617,6 +625,14 @@ Corrected by hand (%1 edits)</translation>
         <source>一般次数</source>
         <translation>General order</translation>
     </message>
+    <message>
+        <source>Tm–Tstop 解析には 3 件以上のグロー曲線のレコードが必要です (このファイルは %1 件)</source>
+        <translation>The Tm–Tstop analysis needs 3 glow-curve records or more (this file has %1)</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop: 判定なし</source>
+        <translation>Tm–Tstop: no verdict</translation>
+    </message>
 </context>
 <context>
     <name>tsc::TFitChart</name>
@@ -914,12 +930,211 @@ Corrected by hand (%1 edits)</translation>
         <source>直線</source>
         <translation>line</translation>
     </message>
+    <message>
+        <source>このピークの読み</source>
+        <translation>Peak&apos;s own readings</translation>
+    </message>
+    <message>
+        <source>曲線全体 − バックグラウンド</source>
+        <translation>Whole curve − background</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法に使う読み</source>
+        <translation>Readings for Bucci–Fieschi</translation>
+    </message>
+    <message>
+        <source>このピーク: 読みから他の成分とバックグラウンドを差し引いたもの。曲線全体: 読みからフィットのバックグラウンドだけを差し引いたもの</source>
+        <translation>The peak: the readings less the other components and the background. Whole curve: the readings less the fit&apos;s background only</translation>
+    </message>
+    <message>
+        <source>半値以上</source>
+        <translation>above half max</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法の温度範囲 (K)</source>
+        <translation>Bucci–Fieschi temperature range (K)</translation>
+    </message>
+    <message>
+        <source>使う読みの温度範囲 T1–T2 (K)。空欄なら電流が最大値の半分を超える読み</source>
+        <translation>The readings&apos; temperature range T1–T2 (K); empty: where the current exceeds half its maximum</translation>
+    </message>
+    <message>
+        <source>Bucci–Fieschi 法</source>
+        <translation>Bucci–Fieschi</translation>
+    </message>
+    <message>
+        <source>熱刺激脱分極電流 (TSDC) の緩和時間 τ(T) = (T より後の電流の面積) / (B I(T)) の ln τ 対 1/kT の直線: 傾きが Et、切片が ln τ0。B は設定の昇温速度</source>
+        <translation>Relaxation times of a thermally stimulated depolarisation current (TSDC), τ(T) = (area of the current after T) / (B I(T)): ln τ against 1/kT is a line of slope Et and intercept ln τ0. B is the heating rate set</translation>
+    </message>
+    <message>
+        <source>範囲 (K)</source>
+        <translation>Range (K)</translation>
+    </message>
+    <message>
+        <source>範囲が読めません: 「%1」。T1–T2 (K) の形で</source>
+        <translation>Cannot read the range &apos;%1&apos;: give T1–T2 in K</translation>
+    </message>
+    <message>
+        <source>τ0 %1 s (×÷ %2), %3 点, %4–%5 K</source>
+        <translation>τ0 %1 s (×÷ %2), %3 readings, %4–%5 K</translation>
+    </message>
+    <message>
+        <source>ln τ0 の標準誤差 %1: τ0 は 1 標準誤差で %2 倍または 1/%2 倍まで不確か</source>
+        <translation>Standard error of ln τ0: %1; τ0 is uncertain by a factor of %2 either way at one standard error</translation>
+    </message>
 </context>
 <context>
     <name>TFitSentences</name>
     <message>
         <source>(英語の文を日本語で)</source>
         <translation>(the sentences as they are)</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TTstopDialog</name>
+    <message>
+        <source>「%1」は温度 (K) ではありません</source>
+        <translation>&apos;%1&apos; is no temperature (K)</translation>
+    </message>
+    <message>
+        <source>Tstop %1 K は %2 から %3 K の範囲の外です</source>
+        <translation>Tstop %1 K lies outside %2 to %3 K</translation>
+    </message>
+    <message>
+        <source>Tstop が %1 個、グロー曲線のレコードが %2 件です: レコードごとに 1 つずつ</source>
+        <translation>%1 Tstop values for %2 glow-curve records: give one for each record</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop 解析</source>
+        <translation>Tm–Tstop analysis</translation>
+    </message>
+    <message>
+        <source>グロー曲線のレコード %1 件 (%2) それぞれの前の予備加熱温度 Tstop (K) を、レコードの順にカンマで区切って入力してください。</source>
+        <translation>Enter the preheat temperature Tstop (K) before each of the %1 glow-curve records (%2), in record order, separated by commas.</translation>
+    </message>
+    <message>
+        <source>バックグラウンドのレコード %1 は除き、各レコードから差し引きます。</source>
+        <translation> Background record %1 is left out and subtracted from each record.</translation>
+    </message>
+    <message>
+        <source>予備加熱温度 Tstop (K) のリスト</source>
+        <translation>Preheat temperatures Tstop (K)</translation>
+    </message>
+</context>
+<context>
+    <name>tsc::TTstopPanel</name>
+    <message>
+        <source>Tm–Tstop の判定</source>
+        <translation>Tm–Tstop verdict</translation>
+    </message>
+    <message>
+        <source>平坦部</source>
+        <translation>Plateaus</translation>
+    </message>
+    <message>
+        <source>平坦部</source>
+        <comment>legend</comment>
+        <translation>plateau</translation>
+    </message>
+    <message>
+        <source>Tm と E 対 Tstop</source>
+        <translation>Tm and E against Tstop</translation>
+    </message>
+    <message>
+        <source>上: 最初の極大の温度 Tm 対 予備加熱温度 Tstop と直線 Tm = Tstop。下: 初期立ち上がりの E とその誤差。平坦部を橙色で</source>
+        <translation>Above: the first maximum Tm against the preheat temperature Tstop, with the line Tm = Tstop. Below: the initial-rise E with its error. Plateaus shaded orange</translation>
+    </message>
+    <message>
+        <source>Tm–Tstop の点</source>
+        <translation>Tm–Tstop points</translation>
+    </message>
+    <message>
+        <source>レコード</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>到達</source>
+        <translation>Reached</translation>
+    </message>
+    <message>
+        <source>読み出したレコード</source>
+        <translation>The record read out</translation>
+    </message>
+    <message>
+        <source>その前の予備加熱温度</source>
+        <translation>The preheat before it</translation>
+    </message>
+    <message>
+        <source>雑音を超える最初の極大の温度</source>
+        <translation>The first maximum that stands clear of the noise</translation>
+    </message>
+    <message>
+        <source>その極大の初期立ち上がりの活性化エネルギー</source>
+        <translation>That maximum&apos;s initial-rise activation energy</translation>
+    </message>
+    <message>
+        <source>E の標準誤差</source>
+        <translation>Standard error of E</translation>
+    </message>
+    <message>
+        <source>予備加熱がこの極大に届いた (Tstop が Tm 以上、または Tstop での読みが極大の 1/10 以上)</source>
+        <translation>The preheat reached this maximum (Tstop at or above Tm, or the reading at Tstop at least a tenth of the maximum)</translation>
+    </message>
+    <message>
+        <source>階段状: 離散的なトラップ準位</source>
+        <translation>staircase: discrete trap levels</translation>
+    </message>
+    <message>
+        <source>連続的: 深さが連続的に分布したトラップ</source>
+        <translation>continuous: a continuous distribution of trap depths</translation>
+    </message>
+    <message>
+        <source>混在: 離散的な準位と連続分布の両方</source>
+        <translation>mixed: discrete levels beside a distribution</translation>
+    </message>
+    <message>
+        <source>判定できない: 予備加熱がグローに届かないか、点が少なすぎる</source>
+        <translation>undetermined: the preheats do not reach the glow, or too few points</translation>
+    </message>
+    <message>
+        <source>レコード → Tm–Tstop 解析… から</source>
+        <translation>From Records → Tm–Tstop analysis…</translation>
+    </message>
+    <message>
+        <source>判定なし: %1</source>
+        <translation>No verdict: %1</translation>
+    </message>
+    <message>
+        <source>判定: %1</source>
+        <translation>Verdict: %1</translation>
+    </message>
+    <message>
+        <source>平坦部 %1: Tstop %2–%3 K, Tm %4 K, E %5</source>
+        <translation>Plateau %1: Tstop %2–%3 K, Tm %4 K, E %5</translation>
+    </message>
+    <message>
+        <source>平坦部なし</source>
+        <translation>No plateau</translation>
+    </message>
+    <message>
+        <source>予備加熱が極大に到達</source>
+        <translation>preheat reached Tm</translation>
+    </message>
+    <message>
+        <source>未到達</source>
+        <translation>short of Tm</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>いいえ</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>雑音を超える極大がないため除外</source>
+        <translation>Left out: no maximum stands clear of the noise</translation>
     </message>
 </context>
 </TS>

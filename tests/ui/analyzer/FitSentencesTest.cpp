@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTranslator>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "fit/BinFile.h"
 #include "fit/Deconvolution.h"
 #include "fit/MeasuredCurve.h"
+#include "fit/Methods.h"
+#include "fit/TmTstop.h"
 #include "tests/fit/BinBytes.h"
 #include "ui/analyzer/FitSentences.h"
 
@@ -88,13 +91,50 @@ std::vector<std::string> SentencesAsWritten()
     narrow.Et = 20;
     sentences.push_back(Implausibility(wide));
     sentences.push_back(Implausibility(narrow));
+
+    // Why Bucci and Fieschi's method draws no line, on a peak at 350 K read
+    // every kelvin.
+    std::vector<double> T, I;
+    for (double t = 300; t <= 400; ++t) {
+        T.push_back(t);
+        I.push_back(std::exp(-std::pow((t - 350) / 10, 2)));
+    }
+    const std::vector<double> sigma(T.size(), 1e-4), noisy(T.size(), 0.3);
+    const std::vector<double> shortT(T.begin(), T.begin() + 53), shortI(I.begin(), I.begin() + 53);
+    const std::vector<double> zero(T.size(), 0.0);
+    const std::vector<std::string> refusals = {
+        BucciFieschi(T, I, sigma, 0).refused,
+        BucciFieschi(T, I, sigma, 1, TTemperatureSpan{340, 330}).refused,
+        BucciFieschi(T, I, sigma, 1, TTemperatureSpan{500, 600}).refused,
+        BucciFieschi({300, 301}, {1, 2}, {0.1, 0.1}, 1).refused,
+        BucciFieschi(T, zero, sigma, 1).refused,
+        BucciFieschi(shortT, shortI, std::vector<double>(shortT.size(), 1e-4), 1).refused,
+        BucciFieschi(T, I, sigma, 1, TTemperatureSpan{350, 351}).refused,
+        BucciFieschi(T, I, noisy, 1).refused,
+    };
+    // Why the Tm-Tstop series has no verdict.
+    TMeasuredCurve glow, dark;
+    glow.T = dark.T = T;
+    glow.I = I;
+    dark.I.assign(T.size(), 1.0);
+    const std::vector<std::string> series = {
+        AnalyseTmTstop({{300, glow}, {330, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {0, glow}, {330, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {330, glow}, {300, glow}}).refused,
+        AnalyseTmTstop({{300, glow}, {330, dark}, {360, dark}}).refused,
+    };
+    for (const std::vector<std::string>* said : {&refusals, &series})
+        for (const std::string& why : *said) {
+            EXPECT_FALSE(why.empty()) << "a method answered where it should refuse";
+            sentences.push_back(why);
+        }
     return sentences;
 }
 
 // The English words a Japanese sentence may keep: the format's field names,
 // the criterion's and the quantities' symbols.
-const QStringList kKeptWords = {"BIC",  "LOW",    "HIGH",        "RATE",   "Curve",      "kTm",
-                                "degC", "counts", "Temperature", "signal", "temperature"};
+const QStringList kKeptWords = {"BIC",  "LOW",    "HIGH",        "RATE",   "Curve",       "kTm",
+                                "degC", "counts", "Temperature", "signal", "temperature", "Tstop"};
 
 void ExpectJapanese(const QString& japanese, const std::string& english)
 {

@@ -109,9 +109,10 @@ TEST(AnalyzerLanguage, EveryCaptionInOneLanguage)
     QTemporaryDir folder;
     const QString file = WriteThreePeaks(folder);
     const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
-    const QStringList allowed = {"FOM",      "BIC",  "CSV",  "PNG",  "SVG",     "PDF", "TSC",
-                                 "BIN",      "BINX", "XSYG", "Ctrl", "Shift",   "Esc", "English",
-                                 "Language", "Vt",   "Im",   "chi",  "Poisson", "OSL", "IRSL"};
+    // Format names, keys and symbols; the method named after its authors.
+    const QStringList allowed = {"FOM",     "BIC",  "CSV",   "PNG",   "SVG",     "PDF",      "TSC",    "BIN", "BINX",
+                                 "XSYG",    "Ctrl", "Shift", "Esc",   "English", "Language", "Vt",     "Im",  "chi",
+                                 "Poisson", "OSL",  "IRSL",  "Tstop", "TSDC",    "Bucci",    "Fieschi"};
     const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
     for (const bool english : {false, true}) {
         QTranslator translator;

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "fit/GlowModel.h"
 #include "ui/analyzer/MethodsPanel.h"
 #include "fit/NoiseModel.h"
+#include "tests/fit/RateEquation.h"
 
 using namespace tsc;
 
@@ -391,4 +393,97 @@ TEST(MethodsPanel, HeatingRatesMatchByTemperatureAndSayWhyNot)
     panel.Show(solved.curve, solved.result);
     panel.ShowHeatingRates(cases[1].records);
     EXPECT_TRUE(panel.RateRecords->text().contains(QStringLiteral("5 K/s"))) << panel.RateRecords->text().toStdString();
+}
+
+// A Debye depolarisation current (0.9 eV, tau0 1e-11 s, heated at 2 K/min)
+// made by integrating dP/dT = -P / (B tau0 exp(E/kT)) in the test, opened
+// with the heating rate typed into the window: the Bucci-Fieschi row reads
+// E within 1 % and tau0 within 10 % (the rate not passed on would put it 30
+// times off, E unchanged), on the peak's own readings and on the whole
+// curve less the background alike; only the peak's is checked against the
+// fit's energy.
+TEST_F(AnalyzerTest, BucciFieschiRowReadsADebyeCurrent)
+{
+    const long double E = 0.9L, tau0 = 1e-11L, B = 1.0L / 30;
+    const TReference current = Depolarisation(E, tau0, B, 1);
+    QString text = "T,I\n";
+    for (std::size_t i = 0; i < current.T.size(); ++i)
+        text += QString::number(current.T[i], 'g', 17) + ',' + QString::number(1e3 * current.I[i], 'g', 17) + '\n';
+    const QString path = folder.filePath("tsdc.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    window->Controls().HeatingRate->setText(QString::number(static_cast<double>(B), 'g', 17));
+    emit window->Controls().HeatingRate->editingFinished();
+    window->OpenFile(path);
+    ASSERT_TRUE(WaitForFit(*window));
+    ASSERT_TRUE(window->Result());
+
+    TMethodsPanel& panel = *window->Controls().Methods;
+    for (const int source : {0, 1}) {
+        SCOPED_TRACE(source == 0 ? "the peak's own readings" : "the whole curve less the background");
+        panel.BucciSource->setCurrentIndex(source);
+        ASSERT_TRUE(panel.Bucci());
+        const TBucciFieschi& bf = *panel.Bucci();
+        ASSERT_TRUE(bf.refused.empty()) << bf.refused;
+        EXPECT_NEAR(bf.Et, 0.9, 0.009);
+        EXPECT_NEAR(std::log(bf.tau0), std::log(1e-11), 0.1);
+        EXPECT_TRUE(panel.BucciEnergy->text().startsWith(QString::number(bf.Et, 'f', 3)))
+            << panel.BucciEnergy->text().toStdString();
+        EXPECT_TRUE(panel.BucciNote->text().startsWith(QStringLiteral("τ0 ") + QString::number(bf.tau0, 'g', 3)))
+            << panel.BucciNote->text().toStdString();
+        EXPECT_EQ(panel.BucciAgreement->text().isEmpty(), source == 1) << panel.BucciAgreement->text().toStdString();
+        EXPECT_FALSE(Flagged(panel.BucciAgreement));
+    }
+}
+
+// The row's range as typed, and a current that ends too soon: each use of
+// the method it refuses shows "—" and why in the window's words; a range
+// that suits limits the readings used to it.
+TEST(MethodsPanel, BucciFieschiRowTakesARangeOrSaysWhyNot)
+{
+    struct TCase {
+        const char* what;
+        const char* range;
+        double lastT;      // the curve read up to here (K)
+        const char* words; // the note holds these; none: a line
+        double from, to;   // the readings used lie within
+    };
+    const TCase cases[] = {
+        {"no range: above half the maximum", "", 450, nullptr, 330, 370},
+        {"a range with a decimal comma and a colon", "320,5 : 345", 450, nullptr, 320.5, 345},
+        {"a range with a dash", "330–360", 450, nullptr, 330, 360},
+        {"a range that falls", "360-330", 450, "T1 < T2", NAN, NAN},
+        {"a range beside the readings", "500-600", 450, "外", NAN, NAN},
+        {"a range of two readings", "330-331", 450, "3 点未満", NAN, NAN},
+        {"a range that is no range", "330 to 360", 450, "範囲が読めません", NAN, NAN},
+        {"a current read only to just past its maximum", "", 352, "半分まで下がらず", NAN, NAN},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSolved solved = OnePeak(350, 1.0);
+        const auto kept = static_cast<std::size_t>(c.lastT - solved.curve.T.front()) + 1;
+        for (std::vector<double>* v :
+             {&solved.curve.T, &solved.curve.I, &solved.result.fit.fit, &solved.result.noise.sigma})
+            v->resize(kept);
+        TMethodsPanel panel;
+        panel.Show(solved.curve, solved.result);
+        panel.BucciRange->setText(QString::fromUtf8(c.range));
+        emit panel.BucciRange->editingFinished();
+        const QString note = panel.BucciNote->text();
+        if (c.words != nullptr) {
+            EXPECT_EQ(panel.BucciEnergy->text(), QStringLiteral("—"));
+            EXPECT_TRUE(note.contains(QString::fromUtf8(c.words))) << note.toStdString();
+            EXPECT_TRUE(!panel.Bucci() || !panel.Bucci()->refused.empty());
+            continue;
+        }
+        ASSERT_TRUE(panel.Bucci());
+        const TBucciFieschi& bf = *panel.Bucci();
+        ASSERT_TRUE(bf.refused.empty()) << bf.refused;
+        EXPECT_GE(bf.Tfrom, c.from);
+        EXPECT_LE(bf.Tto, c.to);
+        EXPECT_GE(bf.points, 3U);
+        EXPECT_TRUE(note.contains(QStringLiteral("%1 点").arg(bf.points))) << note.toStdString();
+    }
 }
