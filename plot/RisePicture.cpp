@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plot/AxisLabels.h"
+#include "plot/SmallPicture.h"
 
 namespace tsc {
 
@@ -19,25 +20,6 @@ const QColor kGridColour(228, 228, 228);
 const QColor kFaintColour(175, 175, 175);
 const QColor kUsedColour(31, 119, 180);
 const QColor kLineColour(214, 39, 40);
-
-QFont PictureFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    return font;
-}
-
-QString LabelText(double v) { return QString::fromStdString(FormatGroupedLabel(v, ".", "")); }
-
-// A range with a twentieth of its width to spare on each side (the points
-// off the frame), or one unit round a single value.
-TAxisRange Padded(double lo, double hi)
-{
-    if (!(lo <= hi))
-        return {0, 1, true};
-    const double room = hi > lo ? 0.05 * (hi - lo) : 1;
-    return {lo - room, hi + room, false};
-}
 
 // A one-line legend ending at `topRight`: used readings, the others (where
 // some were left out), the line.
@@ -120,7 +102,7 @@ TRisePlot RatePlotOf(const TRateChecks& checks)
 TRisePictureLayout RisePictureLayout(const QRectF& area, const TRisePlot& data)
 {
     TRisePictureLayout layout;
-    const QFontMetricsF metrics(PictureFont());
+    const QFontMetricsF metrics(SmallPictureFont());
     double xlo = HUGE_VAL, xhi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
     for (const TRisePoint& p : data.points) {
         xlo = std::min(xlo, p.x);
@@ -128,8 +110,8 @@ TRisePictureLayout RisePictureLayout(const QRectF& area, const TRisePlot& data)
         ylo = std::min(ylo, p.lnI);
         yhi = std::max(yhi, p.lnI);
     }
-    layout.x = Padded(xlo, xhi);
-    layout.y = Padded(ylo, yhi);
+    layout.x = PaddedRange(xlo, xhi);
+    layout.y = PaddedRange(ylo, yhi);
     // Room on the left for the ln I labels (a sign and a few digits) and the
     // axis's title above them; below for the 1/kT labels and their title.
     const double labels = metrics.horizontalAdvance(QStringLiteral("-00.0")) + 10;
@@ -143,7 +125,7 @@ void DrawRisePicture(QPainter& painter, const QRectF& area, const TRisePlot& dat
     painter.save();
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = PictureFont();
+    const QFont font = SmallPictureFont();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const TRisePictureLayout layout = RisePictureLayout(area, data);
@@ -163,8 +145,8 @@ void DrawRisePicture(QPainter& painter, const QRectF& area, const TRisePlot& dat
         return;
     }
 
-    const TAxisLabels xLabels =
-        AxisLabelValues(layout.x, m.Width(), [&](double v) { return metrics.horizontalAdvance(LabelText(v)) + 10; });
+    const TAxisLabels xLabels = AxisLabelValues(
+        layout.x, m.Width(), [&](double v) { return metrics.horizontalAdvance(SmallPictureLabel(v)) + 10; });
     const TAxisLabels yLabels = AxisLabelValues(layout.y, m.Height(), [&](double) { return 2.0 * metrics.height(); });
     painter.setPen(QPen(kGridColour, 1));
     for (double v : xLabels.values)
@@ -176,11 +158,12 @@ void DrawRisePicture(QPainter& painter, const QRectF& area, const TRisePlot& dat
     for (double v : yLabels.values) {
         painter.drawLine(QPointF(m.left - 4, py(v)), QPointF(m.left, py(v)));
         painter.drawText(QRectF(area.left(), py(v) - metrics.height() / 2, m.left - area.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, LabelText(v));
+                         Qt::AlignRight | Qt::AlignVCenter, SmallPictureLabel(v));
     }
     for (double v : xLabels.values) {
         painter.drawLine(QPointF(px(v), m.bottom), QPointF(px(v), m.bottom + 4));
-        painter.drawText(QRectF(px(v) - 40, m.bottom + 5, 80, metrics.height()), Qt::AlignHCenter, LabelText(v));
+        painter.drawText(QRectF(px(v) - 40, m.bottom + 5, 80, metrics.height()), Qt::AlignHCenter,
+                         SmallPictureLabel(v));
     }
 
     painter.save();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plot/AxisLabels.h"
+#include "plot/SmallPicture.h"
 
 namespace tsc {
 
@@ -22,25 +23,6 @@ const QColor kDiagonalColour(120, 120, 120);
 
 // Room round a band's end points, so a point at its edge sits inside it.
 constexpr double kBandRoom = 6;
-
-QFont PictureFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    return font;
-}
-
-QString LabelText(double v) { return QString::fromStdString(FormatGroupedLabel(v, ".", "")); }
-
-// The range of the finite values with a twentieth of its width to spare on
-// each side, or one unit round a single value; empty without any.
-TAxisRange Padded(double lo, double hi)
-{
-    if (!(lo <= hi))
-        return {0, 1, true};
-    const double room = hi > lo ? 0.05 * (hi - lo) : 1;
-    return {lo - room, hi + room, false};
-}
 
 struct TSpan {
     double lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -173,15 +155,15 @@ TTstopPictureLayout TstopPictureLayout(const QRectF& area, const TTstopPlot& dat
         tm.Take(p.Tm);
         energy.Take(p.Et);
     }
-    layout.x = Padded(x.lo, x.hi);
-    layout.tmAxis = Padded(tm.lo, tm.hi);
-    layout.energyAxis = Padded(energy.lo, energy.hi);
+    layout.x = PaddedRange(x.lo, x.hi);
+    layout.tmAxis = PaddedRange(tm.lo, tm.hi);
+    layout.energyAxis = PaddedRange(energy.lo, energy.hi);
 
     // Room on the left for the labels (four digits and a decimal), above
     // each plot for its title, below the lower one for the Tstop labels,
     // their title and the legend (a row of its own: beside a title it would
     // cover it in a narrow tab); the two plots share what is left.
-    const QFontMetricsF metrics(PictureFont());
+    const QFontMetricsF metrics(SmallPictureFont());
     const double h = metrics.height();
     const double left = area.left() + metrics.horizontalAdvance(QStringLiteral("0000.0")) + 10;
     const double right = area.right() - 12;
@@ -212,8 +194,8 @@ void DrawAxes(QPainter& painter, const QRectF& area, const TTstopPictureLayout& 
 {
     const TPixels at{layout};
     const double h = metrics.height();
-    const TAxisLabels xLabels = AxisLabelValues(layout.x, layout.tm.Width(),
-                                                [&](double v) { return metrics.horizontalAdvance(LabelText(v)) + 10; });
+    const TAxisLabels xLabels = AxisLabelValues(
+        layout.x, layout.tm.Width(), [&](double v) { return metrics.horizontalAdvance(SmallPictureLabel(v)) + 10; });
     const auto height = [&](double) { return 2.0 * h; };
     for (const bool upper : {true, false}) {
         const TRectF& m = upper ? layout.tm : layout.energy;
@@ -232,13 +214,13 @@ void DrawAxes(QPainter& painter, const QRectF& area, const TTstopPictureLayout& 
             for (double v : labels.values) {
                 painter.drawLine(QPointF(m.left - 4, py(v)), QPointF(m.left, py(v)));
                 painter.drawText(QRectF(area.left(), py(v) - h / 2, m.left - area.left() - 6, h),
-                                 Qt::AlignRight | Qt::AlignVCenter, LabelText(v));
+                                 Qt::AlignRight | Qt::AlignVCenter, SmallPictureLabel(v));
             }
     }
     const TRectF& b = layout.energy;
     for (double v : xLabels.values) {
         painter.drawLine(QPointF(at.X(v), b.bottom), QPointF(at.X(v), b.bottom + 4));
-        painter.drawText(QRectF(at.X(v) - 40, b.bottom + 5, 80, h), Qt::AlignHCenter, LabelText(v));
+        painter.drawText(QRectF(at.X(v) - 40, b.bottom + 5, 80, h), Qt::AlignHCenter, SmallPictureLabel(v));
     }
 }
 
@@ -305,7 +287,7 @@ void DrawTstopPicture(QPainter& painter, const QRectF& area, const TTstopPlot& d
     painter.setClipRect(area);
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = PictureFont();
+    const QFont font = SmallPictureFont();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const TTstopPictureLayout layout = TstopPictureLayout(area, data);
