@@ -60,21 +60,12 @@ TEntry ReadEntry(const std::string& entry, std::string_view separator, double sl
 void AddRecords(const TEntry& e, const TCurveFile& file, const std::optional<TRecordChoice>& records, double slowest,
                 double fastest, double fallback, std::vector<TRateCurveEntry>& curves)
 {
-    const TRecordChoice choice = e.records ? *e.records : records.value_or(TRecordChoice{});
-    std::vector<const TCurveRecord*> chosen;
-    for (const TCurveRecord& r : file.records)
-        if (choice.all ? r.glowCurve
-                       : std::find(choice.numbers.begin(), choice.numbers.end(), r.number) != choice.numbers.end())
-            chosen.push_back(&r);
-    for (int number : choice.numbers)
-        if (std::none_of(chosen.begin(), chosen.end(), [number](const TCurveRecord* r) { return r->number == number; }))
-            throw ERateCurves{e.path + ": no record " + std::to_string(number)};
+    const std::vector<const TCurveRecord*> chosen =
+        ChosenGlowRecords(e.path, file, e.records ? *e.records : records.value_or(TRecordChoice{}));
     if (chosen.empty())
         throw ERateCurves{e.path + ": no glow curve among its records"};
     for (const TCurveRecord* r : chosen) {
         const std::string name = e.path + "@" + std::to_string(r->number);
-        if (!r->glowCurve)
-            throw ERateCurves{name + ": record " + std::to_string(r->number) + " (" + r->type + ") is no glow curve"};
         const double rate = std::isnan(r->rate) ? fallback : r->rate;
         if (!(rate >= slowest && rate <= fastest))
             throw ERateCurves{name + ": the record gives no heating rate from " + FormatShortest(slowest) + " to " +
@@ -130,6 +121,24 @@ std::vector<TRateCurveEntry> ReadEntries(const std::vector<std::string>& entries
 }
 
 } // namespace
+
+std::vector<const TCurveRecord*> ChosenGlowRecords(const std::string& path, const TCurveFile& file,
+                                                   const TRecordChoice& choice)
+{
+    std::vector<const TCurveRecord*> chosen;
+    for (const TCurveRecord& r : file.records)
+        if (choice.all ? r.glowCurve
+                       : std::find(choice.numbers.begin(), choice.numbers.end(), r.number) != choice.numbers.end())
+            chosen.push_back(&r);
+    for (int number : choice.numbers)
+        if (std::none_of(chosen.begin(), chosen.end(), [number](const TCurveRecord* r) { return r->number == number; }))
+            throw ERateCurves{path + ": no record " + std::to_string(number)};
+    for (const TCurveRecord* r : chosen)
+        if (!r->glowCurve)
+            throw ERateCurves{path + "@" + std::to_string(r->number) + ": record " + std::to_string(r->number) + " (" +
+                              r->type + ") is no glow curve"};
+    return chosen;
+}
 
 std::vector<TRateCurveEntry> ReadSampleCurves(const std::vector<std::string>& entries,
                                               const std::optional<TRecordChoice>& records, const TReadOptions& read,

@@ -32,6 +32,13 @@ struct ERateCurves {
     bool usage = false;
 };
 
+// The records of a reader's file that `choice` names (all: every glow
+// curve), in file order; a number the file does not hold, or a record that
+// holds no glow curve, is refused with the record's name (PATH@N).  Throws
+// ERateCurves.
+std::vector<const TCurveRecord*> ChosenGlowRecords(const std::string& path, const TCurveFile& file,
+                                                   const TRecordChoice& choice);
+
 // Every entry's curves in the command line's order, the temperatures
 // lowered by B tau for a thermal lag tau (s; 0 for none).  Rates outside
 // [slowest, fastest] K/s, fewer than two curves or fewer than two different

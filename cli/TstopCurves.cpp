@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/TstopCurves.h"
 
-#include <algorithm>
-
 #include "commands/NumberText.h"
 #include "commands/WindowCommands.h"
 #include "fit/CurveFile.h"
@@ -62,19 +60,7 @@ std::pair<std::string, double> ReadOperand(const std::string& operand, std::stri
 std::vector<TTstopEntry> RecordCurves(const std::string& path, const TCurveFile& file,
                                       const std::vector<double>& tstops, const std::optional<TRecordChoice>& records)
 {
-    const TRecordChoice choice = records.value_or(TRecordChoice{});
-    std::vector<const TCurveRecord*> chosen;
-    for (const TCurveRecord& r : file.records)
-        if (choice.all ? r.glowCurve
-                       : std::find(choice.numbers.begin(), choice.numbers.end(), r.number) != choice.numbers.end())
-            chosen.push_back(&r);
-    for (int number : choice.numbers)
-        if (std::none_of(chosen.begin(), chosen.end(), [number](const TCurveRecord* r) { return r->number == number; }))
-            throw ERateCurves{path + ": no record " + std::to_string(number)};
-    for (const TCurveRecord* r : chosen)
-        if (!r->glowCurve)
-            throw ERateCurves{path + "@" + std::to_string(r->number) + ": record " + std::to_string(r->number) + " (" +
-                              r->type + ") is no glow curve"};
+    const std::vector<const TCurveRecord*> chosen = ChosenGlowRecords(path, file, records.value_or(TRecordChoice{}));
     if (chosen.size() != tstops.size())
         throw ERateCurves{"--tstop gives " + std::to_string(tstops.size()) + " preheat temperatures for the " +
                               std::to_string(chosen.size()) + " glow records of " + path + ": one each, in file order",

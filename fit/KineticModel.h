@@ -3,6 +3,7 @@
 
 #include <ceres/jet.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 

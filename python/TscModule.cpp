@@ -213,16 +213,22 @@ private:
     FitResult r_;
 };
 
+// A record's glow curve; refused, with the reader's reason, for a record
+// that holds none.
+const Curve& GlowCurveOf(const PyRecord& r)
+{
+    if (!r.record.glowCurve)
+        throw py::value_error("record " + std::to_string(r.record.number) + " (" + r.record.type +
+                              ") is not a glow curve" +
+                              (r.record.curve.notes.empty() ? "" : ": " + r.record.curve.notes.back()));
+    return r.record.curve;
+}
+
 // The curve of a record or of a (T, I) pair, for the methods on several curves.
 Curve CurveOfObject(const py::handle& item)
 {
-    if (py::isinstance<PyRecord>(item)) {
-        const auto& r = item.cast<const PyRecord&>();
-        if (!r.record.glowCurve)
-            throw py::value_error("record " + std::to_string(r.record.number) + " (" + r.record.type +
-                                  ") is not a glow curve");
-        return r.record.curve;
-    }
+    if (py::isinstance<PyRecord>(item))
+        return GlowCurveOf(item.cast<const PyRecord&>());
     const auto pair = item.cast<py::sequence>();
     if (pair.size() != 2)
         throw py::value_error("a curve is a record or a pair (T, I)");
@@ -273,11 +279,7 @@ PyFit FitAny(const py::object& curveOrT, const py::object& I, const py::object& 
         if (!I.is_none())
             throw py::value_error("fit takes a record, or temperatures and readings");
         const auto& r = curveOrT.cast<const PyRecord&>();
-        if (!r.record.glowCurve)
-            throw py::value_error("record " + std::to_string(r.record.number) + " (" + r.record.type +
-                                  ") is not a glow curve" +
-                                  (r.record.curve.notes.empty() ? "" : ": " + r.record.curve.notes.back()));
-        curve = r.record.curve;
+        curve = GlowCurveOf(r);
         if (!heatingRate && std::isfinite(r.record.rate))
             rate = r.record.rate;
     } else {

@@ -25,14 +25,6 @@
         <translation>Kinetics</translation>
     </message>
     <message>
-        <source>1 次</source>
-        <translation>First order</translation>
-    </message>
-    <message>
-        <source>一般次数</source>
-        <translation>General order</translation>
-    </message>
-    <message>
         <source>バックグラウンド</source>
         <translation>Background</translation>
     </message>
