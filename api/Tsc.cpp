@@ -175,7 +175,7 @@ FitResult ResultOf(const std::shared_ptr<TFitState>& state, double heatingRate, 
     r.noise = d.noise.kind == TNoiseKind::Poisson ? "poisson" : "estimated";
     r.modelError = d.noise.modelError;
     r.temperatureError = d.noise.temperatureError;
-    r.count = d.countAtLimit ? "at-limit" : d.countDecision.empty() ? "given" : "chosen";
+    r.count = CountWord(d);
     r.countDecision = d.countDecision;
     r.fom = fit.fom;
     r.r2 = fit.r2;

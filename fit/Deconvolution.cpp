@@ -84,6 +84,19 @@ struct TSearchSettings {
     // The kinetic models beyond first and general order are tried with up
     // to this many components of an automatic count (OtherKinetics).
     std::size_t otherKineticsUpTo = 2;
+    // ...first on every k-th reading, about this many of them, where a
+    // distribution of depths costs a hundred first-order peaks.  On the
+    // development set (250-1000 readings) the trials then take a tenth of a
+    // second or two, where on every reading the distributions alone took up
+    // to 4.8 s a curve; the models chosen differed from those of the trials
+    // on every reading only where two lay within 3 of each other in BIC.
+    std::size_t trialReadings = 100;
+    // ...and the best of them again on every reading, from where it ended,
+    // where its chi-square there came within this factor of what it needs
+    // to win: the refit on every reading gains a little, not a factor.  On
+    // kitis_03 and a flint curve, where no other model won, the trials
+    // stood 5-30 times above it.
+    double trialMargin = 2;
     // Components tried beyond the error model's count to see whether the
     // curve can be described to its readings' own noise (ExactWithMore).
     // On the stress set's noisy curves (exact model plus noise) the ones the
@@ -918,19 +931,38 @@ TDeconvolution FinalFit(const TContext& chosen, TFitResult best, const TCountLog
     return d;
 }
 
-// The kinetic models of an automatic choice beyond those the count was
-// searched with (AutomaticModels), each fitted
-// with the count asked for or, for an automatic count, with one and with
-// two components (the tallest of `base`, each at its model's start shape):
-// the fit the criterion prefers to `base` in `judge`'s context, or nothing.
-// What tells these models from first and general order is the shape of one
-// peak or two; a distribution of depths fitted with more components costs
-// seconds (hundreds of times a first-order peak per evaluation), where the
-// whole count search takes a fraction of one.
-std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult& base, std::size_t wanted)
+// Every k-th reading of a curve (from the first) with its noise.
+struct TThinned {
+    TMeasuredCurve curve;
+    TNoise noise;
+};
+
+TThinned Thinned(const TMeasuredCurve& curve, const TNoise& noise, std::size_t k)
+{
+    TThinned thin{{}, noise};
+    thin.curve.wholeCounts = curve.wholeCounts;
+    thin.noise.sigma.clear();
+    thin.noise.judging.clear();
+    for (std::size_t i = 0; i < curve.T.size(); i += k) {
+        thin.curve.T.push_back(curve.T[i]);
+        thin.curve.I.push_back(curve.I[i]);
+        if (!curve.readings.empty())
+            thin.curve.readings.push_back(curve.readings[i]);
+        thin.noise.sigma.push_back(noise.sigma[i]);
+        if (!noise.judging.empty())
+            thin.noise.judging.push_back(noise.judging[i]);
+    }
+    return thin;
+}
+
+// The starts of the kinetic models of an automatic choice beyond those the
+// count was searched with (AutomaticModels): each model with the count
+// asked for or, for an automatic count, with one and with two components
+// (the tallest of `base`, each at its model's start shape).
+std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResult& base, std::size_t wanted)
 {
     const std::vector<const TKineticModel*>& counting = CountingModels();
-    std::optional<TFitResult> best;
+    std::vector<TFitStart> starts;
     for (const TKineticModel* model : AutomaticModels()) {
         if (std::find(counting.begin(), counting.end(), model) != counting.end() ||
             (judge.escapePower != 0 && !model->TakesEscapePower()))
@@ -952,13 +984,69 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
             std::sort(peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
             for (TFitPeak& p : peaks)
                 p.b = StartShape(c);
-            TFitResult fit = Fit(c, StartWith(c, peaks, &base, TFitStart::TPrecision::Search));
-            if (!fit.usable || !Valid(judge, fit))
-                continue;
-            if (Better(judge, fit, best ? best : std::optional<TFitResult>(base)))
-                best = std::move(fit);
+            starts.push_back(StartWith(c, peaks, &base, TFitStart::TPrecision::Search));
         }
     }
+    return starts;
+}
+
+// The fit of another kinetic model (OtherKineticsStarts) the criterion
+// prefers to `base` in `judge`'s context, or nothing.  What tells these
+// models from first and general order is the shape of one peak or two.  A
+// distribution of depths sums a hundred depths or more, so on a dense
+// curve each model is fitted first on every k-th reading (about
+// trialReadings of them), given up early where it stays far from what it
+// needs there; only the best of those that come near it is fitted again on
+// every reading, from where it ended.
+std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult& base, std::size_t wanted)
+{
+    // A model is preferred only with components that each could be a trap
+    // level: a distribution's extra component stretched flat under the
+    // others (E/kTm of 7) stands for a background, not for traps.
+    const auto levels = [](const TFitResult& fit) {
+        return std::all_of(fit.peaks.begin(), fit.peaks.end(),
+                           [](const TFitPeak& p) { return Implausibility(p).empty(); });
+    };
+    std::vector<TFitStart> starts = OtherKineticsStarts(judge, base, wanted);
+    const std::size_t N = judge.curve.T.size();
+    const std::size_t k = (N + kSettings.trialReadings - 1) / kSettings.trialReadings;
+    std::vector<TFitResult> fits;
+    if (k <= 1) {
+        fits = FitAll(judge, starts);
+    } else {
+        const TThinned thin = Thinned(judge.curve, judge.noise, k);
+        const TContext c{thin.curve,    thin.noise, judge.kinetics,    judge.background, judge.threads,          {},
+                         judge.largest, judge.sink, judge.escapePower, nullptr,          judge.backgroundOffered};
+        // (Not given up early: from the tallest first-order components a
+        // mixed-order curve's one peak stood a million times above what it
+        // needed after four iterations, and came down to it.)
+        const std::vector<TFitResult> rough = FitAll(c, starts);
+        std::optional<std::size_t> chosen;
+        for (std::size_t s = 0; s < starts.size(); ++s) {
+            const TFitResult& r = rough[s];
+            const double needed =
+                ChiSquareToBeat(judge, base, r.parameters) * static_cast<double>(r.points) / static_cast<double>(N);
+            if (r.usable && Valid(c, r) && levels(r) && r.chi2 <= kSettings.trialMargin * needed &&
+                (!chosen || Better(c, r, rough[*chosen])))
+                chosen = s;
+        }
+        if (!chosen)
+            return std::nullopt;
+        const TFitResult& r = rough[*chosen];
+        TFitStart start = starts[*chosen];
+        start.peaks = r.peaks;
+        if (r.background && !r.backgroundAtBound) {
+            start.backgroundA = r.backgroundA;
+            start.backgroundTheta = r.backgroundTheta;
+            start.backgroundOffset = r.backgroundOffset;
+        }
+        fits.push_back(Fit(judge, start));
+    }
+    std::optional<TFitResult> best;
+    for (TFitResult& fit : fits)
+        if (fit.usable && Valid(judge, fit) && levels(fit) &&
+            Better(judge, fit, best ? best : std::optional<TFitResult>(base)))
+            best = std::move(fit);
     return best;
 }
 
@@ -1066,11 +1154,14 @@ std::optional<TDeconvolution> WithoutModelError(const TContext& exact, const TDe
 // context: where the user set no error model, the curve is asked whether it
 // shows the model's inexactness at all (WithoutModelError); otherwise, or
 // where it does, the components that are not earned are left out
-// (LeaveOutUndetermined, judged in `judge`'s context).
+// (LeaveOutUndetermined, judged in `judge`'s context).  Not asked of a
+// distribution of depths: growing one by components took 1.5-1.8 s on the
+// measured curves where it was chosen (Al2O3:C, quartz), ten times the
+// rest of their fit, and reached their noise on none.
 TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDeconvolution d, const TCountLog& log,
                            const TErrorModel& given, int threads)
 {
-    if (std::isnan(given.modelError) && std::isnan(given.temperatureError)) {
+    if (std::isnan(given.modelError) && std::isnan(given.temperatureError) && !chosen.kinetics->SumsDepths()) {
         const TNoise exactNoise = SearchNoise(chosen.noise, false);
         const TContext exact{chosen.curve,      exactNoise,     chosen.kinetics, chosen.background, threads,
                              chosen.candidates, chosen.largest, chosen.sink,     chosen.escapePower};
@@ -1088,18 +1179,20 @@ TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDecon
 // choice, a model OtherKinetics prefers, fitted to its last digits in
 // `chosen`'s context with that model; the count's line says which.
 TDeconvolution FinalWithKinetics(const TContext& judge, TContext chosen, const TFitResult& base, const TCountLog& log,
-                                 std::size_t wanted, bool kineticsChosen)
+                                 std::size_t wanted, bool kineticsChosen, int threads)
 {
     std::optional<TFitResult> other;
     if (kineticsChosen) {
         TContext judgeOthers = judge;
         judgeOthers.sink = chosen.sink;
+        judgeOthers.threads = threads; // the models side by side
         other = OtherKinetics(judgeOthers, base, wanted);
     }
     const TFitResult& picked = other ? *other : base;
     chosen.kinetics = picked.kinetics;
     chosen.background = picked.background;
     TDeconvolution d = FinalFit(chosen, picked, wanted == 0 && !other ? &log : nullptr);
+    d.countGiven = wanted > 0;
     if (other) {
         char text[160];
         std::snprintf(text, sizeof text, " with %zu %s describes the curve better: BIC %.1f against %.1f",
@@ -1202,7 +1295,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                     &sink,
                     options.escapePower};
     TDeconvolution d =
-        FinalWithKinetics(judge, chosen, *found[index], logs[index], wanted, options.kinetics == nullptr);
+        FinalWithKinetics(judge, chosen, *found[index], logs[index], wanted, options.kinetics == nullptr, threads);
     chosen.kinetics = d.fit.kinetics;
     chosen.background = d.fit.background;
     if (wanted > 0 || !(judged.modelError > 0))
@@ -1242,6 +1335,13 @@ TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start, const 
     if (!fit.usable)
         throw ECurveError(0, "the refit failed: no finite solution from these values");
     return ScaledBack(Finish(scaled, std::move(noise), std::move(fit)), scale);
+}
+
+const char* CountWord(const TDeconvolution& d)
+{
+    if (d.countAtLimit)
+        return "at-limit";
+    return d.countGiven || d.countDecision.empty() ? "given" : "chosen";
 }
 
 } // namespace tsc

@@ -69,13 +69,21 @@ struct TDeconvolution {
     std::vector<std::pair<std::size_t, std::string>> warnings;
     // Said of the curve as a whole (for example that it holds no peak).
     std::vector<std::string> notes;
-    // Why an automatic count stopped where it did (empty for a given one):
-    // the criterion with one component fewer, the chosen count and one more.
+    // Why an automatic count stopped where it did: the criterion with one
+    // component fewer, the chosen count and one more; and where the
+    // kinetics were chosen, the model that won (for a given count that
+    // alone; empty where there was nothing to decide).
     std::string countDecision;
+    // The count was given (--peaks K or starts), not searched.
+    bool countGiven = false;
     // The automatic count stopped at its limit with the criterion still
     // falling: not an answer, a warning.
     bool countAtLimit = false;
 };
+
+// How the count came about, as the report says it: "given", "chosen" or
+// "at-limit".
+const char* CountWord(const TDeconvolution& d);
 
 // A component whose energy's standard error exceeds this fraction of the
 // energy is flagged as not determined.

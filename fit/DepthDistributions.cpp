@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "fit/GlowFit.h"
 #include "model/ExponentialIntegral.h"
@@ -55,10 +56,16 @@ struct TDensityRange {
     double least, most, panel;
 };
 
-TDensityRange RangeOf(TDepthDensity density)
+// Each range leaves out less than 1e-12 of the traps.  A coarser rule's
+// (fineness below 1, a search's) leaves out about 1e-7 of the deep side:
+// t below 5.3 for the Gaussian, below 16 for the exponential.  Not of the
+// shallow side: its traps all glow at once at the first reading, where a
+// millionth of the traps can outshine the peak.
+TDensityRange RangeOf(TDepthDensity density, double fineness)
 {
-    return density == TDepthDensity::Gaussian ? TDensityRange{-8, 8, kGaussianPanel}
-                                              : TDensityRange{0, 28, kExponentialPanel};
+    const bool coarse = fineness < 1;
+    return density == TDepthDensity::Gaussian ? TDensityRange{-8, coarse ? 5.3 : 8.0, kGaussianPanel}
+                                              : TDensityRange{0, coarse ? 16.0 : 28.0, kExponentialPanel};
 }
 
 double DensityAt(TDepthDensity density, double t)
@@ -190,6 +197,42 @@ void AddRate(TDepthDensity density, const J& Et, const J& lnS, const J& width, c
     }
 }
 
+// A depth's glow, against the peak's at its maximum, below e^-50 (2e-22:
+// summed over the most depths a rule takes and times (T/Tm)^m, still below
+// 1e-17) is left out of the sum.
+constexpr double kNegligibleGlow = 50;
+// A depth's ln glow -a/T - r F(T) (+ m ln T) falls for ever once past its
+// own maximum, where r F is about 1: beyond r F = 5 it is surely past.
+constexpr double kPastMaximum = 5;
+// A depth's escape integral is carried on this many readings at a time.
+constexpr std::size_t kFillStep = 32;
+
+// The readings where the depth a glows above e^-kNegligibleGlow of the
+// peak's maximum (`lnScale`: ln of its weight against that maximum), with
+// its F there: from the first reading its rise exp(-a/T) reaches that far
+// (F started there by the closed form) to the one where it has passed its
+// own maximum and fallen below it again.  Where the traps of one depth of a
+// wide distribution empty within a few tens of kelvins, most readings of a
+// long curve lie outside.
+std::pair<std::size_t, std::size_t> GlowRange(TEscapeCache& node, double a, double lnScale, double r, double To,
+                                              const std::vector<double>& T, int power)
+{
+    std::size_t begin = 0;
+    while (begin < T.size() && lnScale - a / T[begin] < -kNegligibleGlow)
+        ++begin;
+    node.StartAt(a, To, T, power, begin);
+    std::size_t end = begin;
+    while (end < T.size()) {
+        if (end >= node.filled)
+            node.Update(node.a, To, T, power, node.filled + kFillStep);
+        const double rF = r * node.F[end];
+        if (rF > kPastMaximum && lnScale - node.a / T[end] - rF < -kNegligibleGlow)
+            break;
+        ++end;
+    }
+    return {begin, end};
+}
+
 // ln(s/B) of the level at the centre or edge alone with its maximum at Tm
 // (first order: r = (a/Tm^2 + m/Tm) e^(a/Tm) / Tm^m), the first guess.
 double LevelLnRate(double a, double Tm, int power)
@@ -276,15 +319,16 @@ bool AddPeakOf(TDepthDensity density, const J* p, TEnergyBy by, double To, const
     TAtMaximum m;
     std::vector<double> slopes;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        rule = DepthRule(density, ac / kEnergyToKelvin, ValueOf(p[3]), T.front(), DeepestDepth(cut, Thigh, power));
+        rule = DepthRule(density, ac / kEnergyToKelvin, ValueOf(p[3]), T.front(), DeepestDepth(cut, Thigh, power),
+                         cache.depthFineness);
         if (rule.t.empty())
             return false;
         cache.depths.resize(rule.t.size());
         m = TermsAtMaximum(
             rule, ac, wa, tm, power,
-            [&](std::size_t j, double a, double& F, double& slope) {
-                cache.depths[j].Update(a, To, T, power);
-                cache.depths[j].At(T, To, tm, F, slope);
+            [&](std::size_t, double a, double& F, double& slope) {
+                // F at Tm alone: at the readings only where the depth glows (GlowRange)
+                TExactEscapeIntegral(a, To, power).ValueAndSlope(tm, F, slope);
             },
             &slopes);
         x = SolveLnRate(m, guess);
@@ -323,10 +367,12 @@ bool AddPeakOf(TDepthDensity density, const J* p, TEnergyBy by, double To, const
         return false;
     std::vector<J> values(T.size(), J(0.0));
     for (std::size_t j = 0; j < n; ++j) {
-        const TEscapeCache& node = cache.depths[j];
+        TEscapeCache& node = cache.depths[j];
         const double lnWeight = std::log(rule.weight[j]);
-        for (std::size_t i = 0; i < T.size(); ++i) {
-            if (lnWeight - node.a / T[i] - r * node.F[i] - top < kNegligibleExponent) // a NaN still poisons the sum
+        const auto [begin, end] = GlowRange(node, ac + wa * rule.t[j], lnWeight - top, r, To, T, power);
+        for (std::size_t i = begin; i < end; ++i) {
+            // a NaN still poisons the sum
+            if (lnWeight - node.a / T[i] - r * node.F[i] - top < -kNegligibleGlow)
                 continue;
             const J F = EscapeAt(node.F[i], node.slope[i], a[j]);
             values[i] += exp(lnWeight - a[j] / T[i] - rJ * F - top);
@@ -351,6 +397,7 @@ public:
         return gaussian ? "Gaussian distribution of depths" : "exponential distribution of depths";
     }
     const TShapeParameter* Shape() const override { return gaussian ? &kSigma : &kWidth; }
+    bool SumsDepths() const override { return true; }
     double LnRate(double Et, double Tm, double shape, double To, int power) const override
     {
         return LnRateOf(density, Et, Tm, shape, To, power);
@@ -393,7 +440,7 @@ private:
 TDepthRule DepthRule(TDepthDensity density, double Et, double width, double Tlow, double aCut, double fineness)
 {
     TDepthRule rule;
-    const TDensityRange range = RangeOf(density);
+    const TDensityRange range = RangeOf(density, fineness);
     if (!(width > 0) || !(Tlow > 0) || !std::isfinite(Et) || !(fineness > 0))
         return rule;
     const double low = std::max(range.least, (kMinEnergy - Et) / width);

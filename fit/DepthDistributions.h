@@ -40,6 +40,13 @@ struct TDepthRule {
 };
 TDepthRule DepthRule(TDepthDensity density, double Et, double width, double Tlow, double aCut, double fineness = 1);
 
+// The fineness of the rule in the search's fits, which only compare counts
+// and models: half the depths, within 4e-6 of a peak's height over widths
+// of 0.005-0.3 eV (the full rule: within 3e-10), far below any reader's
+// noise (1e-3 of the maximum at a million counts).  A third would leave
+// errors near 5e-4.  The final fit takes the full rule.
+inline constexpr double kSearchDepthFineness = 0.5;
+
 // The rate form of the models (KineticModel.h, AddRatePeak) with a rule
 // `fineness` times as fine as theirs, for judging the rule's accuracy.
 void AddDepthsRatePeak(TDepthDensity density, double Et, double lnS, double width, double n0, double rate,

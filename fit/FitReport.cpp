@@ -115,11 +115,7 @@ std::vector<std::string> FitReportLines(const TMeasuredCurve& curve, const TDeco
         std::string("noise ") + (result.noise.kind == TNoiseKind::Poisson ? "poisson" : "estimated") + " -",
         Line("noise.model_error", result.noise.modelError, "-"),
         Line("noise.temperature_error", result.noise.temperatureError, "K"),
-        std::string("count ") +
-            (result.countAtLimit            ? "at-limit"
-             : result.countDecision.empty() ? "given"
-                                            : "chosen") +
-            " -",
+        std::string("count ") + CountWord(result) + " -",
         Line("FOM", fit.fom, "%"),
         Line("R2", fit.r2, "-"),
         Line("chi2_reduced", fit.chi2Reduced, "-"),

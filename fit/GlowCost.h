@@ -28,9 +28,10 @@ bool AddBackgroundAndWeigh(const TMeasuredCurve& curve, const std::vector<double
 class TGlowCost : public ceres::CostFunction {
 public:
     // The curve must outlive the cost.
-    // `escapePower`: the peaks' escape rate s T^m exp(-E/kT) (GlowModel.h).
+    // `escapePower`: the peaks' escape rate s T^m exp(-E/kT) (GlowModel.h);
+    // `depthFineness`: a distribution of depths' quadrature (TEscapeCache).
     TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by,
-              const TKineticModel& kinetics, bool background, int escapePower = 0)
+              const TKineticModel& kinetics, bool background, int escapePower = 0, double depthFineness = 1)
         : curve_(curve), peaks_(by.size()), by_(std::move(by)), kinetics_(kinetics), background_(background),
           escapePower_(escapePower), caches_(peaks_), values_(peaks_), valuesAt_(peaks_)
     {
@@ -40,6 +41,8 @@ public:
             mutable_parameter_block_sizes()->push_back(3);
         set_num_residuals(static_cast<int>(curve.T.size()));
         weight_ = noise.Weights();
+        for (TEscapeCache& cache : caches_)
+            cache.depthFineness = depthFineness;
     }
 
     bool Evaluate(double const* const* p, double* residuals, double** jacobians) const override;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "fit/Covariance.h"
+#include "fit/DepthDistributions.h"
 #include "fit/GlowCost.h"
 #include "fit/GlowModel.h"
 #include "fit/KineticModel.h"
@@ -445,8 +446,10 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         pointers[b] = blocks[b].data();
 
     ceres::Problem problem;
-    problem.AddResidualBlock(new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower),
-                             nullptr, pointers);
+    const double depthFineness = start.precision == TFitStart::TPrecision::Final ? 1.0 : kSearchDepthFineness;
+    problem.AddResidualBlock(
+        new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower, depthFineness), nullptr,
+        pointers);
     const int held = BoundParameters(problem, pointers, start, by, bounds);
 
     ceres::Solver::Summary summary;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -87,10 +89,25 @@ struct TEscapeCache {
     int power = 0;
     std::vector<double> F;
     std::vector<double> slope;
+    // F and slope hold the readings from `begun` to before `filled`.
+    std::size_t begun = 0, filled = 0;
+
+    void Reset(double newA, int newPower, std::size_t n)
+    {
+        a = newA;
+        power = newPower;
+        F.resize(n);
+        slope.resize(n);
+        begun = 0;
+        filled = 0;
+    }
     // A model that sums many depths (a distribution of levels,
     // DepthDistributions.h) keeps one cache per depth of its quadrature
     // here; a single level leaves it empty.
     std::vector<TEscapeCache> depths;
+    // How many depths that quadrature takes, against the model's own rule
+    // (1); a search's fits take fewer (kSearchDepthFineness).
+    double depthFineness = 1;
 
     // f = exp(-a/t) and its first three derivatives at t, and those of the
     // slope's integrand -f/t.
@@ -163,16 +180,18 @@ struct TEscapeCache {
         }
     }
 
-    void Update(double newA, double To, const std::vector<double>& T, int newPower = 0)
+    // F and its slope at the readings T from To for the depth a: all of
+    // them, or the first `upTo` (a distribution's depths need F only until
+    // their traps are empty); a later call for the same a goes on from
+    // where the last one stopped.
+    void Update(double newA, double To, const std::vector<double>& T, int newPower = 0,
+                std::size_t upTo = std::numeric_limits<std::size_t>::max())
     {
-        if (newA == a && newPower == power)
-            return;
-        a = newA;
-        power = newPower;
         const std::size_t n = T.size();
-        F.resize(n);
-        slope.resize(n);
-        if (n == 0)
+        if (newA != a || newPower != power || F.size() != n)
+            Reset(newA, newPower, n);
+        const std::size_t wanted = std::min(upTo, n);
+        if (filled >= wanted)
             return;
         // The closed form only where it is needed: F is 0 at To, the first
         // reading in a fit.
@@ -182,15 +201,19 @@ struct TEscapeCache {
                 integral.emplace(a, To, power);
             integral->ValueAndSlope(t, value, valueSlope);
         };
-        if (T[0] == To) {
-            F[0] = 0;
-            slope[0] = 0;
-        } else {
-            closed(T[0], F[0], slope[0]);
+        if (filled == 0) {
+            if (T[0] == To) {
+                F[0] = 0;
+                slope[0] = 0;
+            } else {
+                closed(T[0], F[0], slope[0]);
+            }
+            filled = 1;
+            begun = 0;
         }
         const bool hermite = power == 0;
-        TEnds previous = hermite ? EndsAt(a, T[0]) : TEnds{};
-        for (std::size_t i = 1; i < n; ++i) {
+        TEnds previous = hermite ? EndsAt(a, T[filled - 1]) : TEnds{};
+        for (std::size_t i = filled; i < wanted; ++i) {
             const double t0 = T[i - 1], t1 = T[i];
             const TEnds next = hermite ? EndsAt(a, t1) : TEnds{};
             if (!(t1 > t0) || !(t0 > 0)) {
@@ -226,6 +249,23 @@ struct TEscapeCache {
             F[i] = F[i - 1] + sum;
             slope[i] = slope[i - 1] + sumSlope;
         }
+        filled = wanted;
+    }
+
+    // F and its slope from the reading `first` on only, started there by
+    // the closed form (Update goes on from it): a deep level's F below the
+    // readings where it glows at all is not needed.
+    void StartAt(double newA, double To, const std::vector<double>& T, int newPower, std::size_t first)
+    {
+        const std::size_t n = T.size();
+        if (newA == a && newPower == power && F.size() == n && begun <= first && (first < filled || filled == n))
+            return;
+        Reset(newA, newPower, n);
+        if (first == 0 || first >= n)
+            return; // Update starts at the first reading
+        TExactEscapeIntegral(a, To, power).ValueAndSlope(T[first], F[first], slope[first]);
+        begun = first;
+        filled = first + 1;
     }
 
     // F and dF/da at any temperature t (as at a peak's maximum), for the a
@@ -241,6 +281,10 @@ struct TEscapeCache {
         }
         const std::size_t j =
             static_cast<std::size_t>(std::upper_bound(T.begin(), T.end(), t) - T.begin()) - 1; // T[j] <= t
+        if (j < begun || j >= filled) {
+            TExactEscapeIntegral(a, To, power).ValueAndSlope(t, value, valueSlope);
+            return;
+        }
         const double t0 = T[j];
         if (t == t0) {
             value = F[j];

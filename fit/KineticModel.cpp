@@ -84,8 +84,8 @@ const std::vector<const TKineticModel*>& CountingModels()
 
 const std::vector<const TKineticModel*>& AutomaticModels()
 {
-    static const std::vector<const TKineticModel*> models{&FirstOrder(), &GeneralOrder(), &OneTrapOneCentre(),
-                                                          &MixedOrder()};
+    static const std::vector<const TKineticModel*> models{&FirstOrder(), &GeneralOrder(),   &OneTrapOneCentre(),
+                                                          &MixedOrder(), &GaussianDepths(), &ExponentialDepths()};
     return models;
 }
 

@@ -73,6 +73,11 @@ public:
     // with m > 0 (--prefactor T2); a model that does not refuses power != 0
     // (AddPeak false, LnRate NAN).
     virtual bool TakesEscapePower() const { return true; }
+
+    // Whether a peak sums a continuum of depths, each with its own escape
+    // integral (a distribution of trap depths): a hundred and more times the
+    // cost of a single level's peak.
+    virtual bool SumsDepths() const { return false; }
 };
 
 const TKineticModel& FirstOrder();
@@ -93,11 +98,7 @@ const std::vector<const TKineticModel*>& KineticModels();
 // the time of every automatic fit.
 const std::vector<const TKineticModel*>& CountingModels();
 
-// The models --kinetics auto chooses among: every one but the distributions
-// of trap depths.  A peak of a distribution sums a hundred or more depths,
-// each with its escape integral: on the development set's measured curves
-// trying them took 2-4.5 s a curve, where the whole automatic fit took
-// 0.1-0.9 s.  They are fitted where named.
+// The models --kinetics auto chooses among: every one.
 const std::vector<const TKineticModel*>& AutomaticModels();
 
 // The range a start's or a held value of the shape parameter lies in: the

@@ -13,6 +13,7 @@
 
 #include "fit/Deconvolution.h"
 #include "fit/FitReport.h"
+#include "fit/KineticModel.h"
 #include "fit/NoiseModel.h"
 #include "tests/fit/RateEquation.h"
 
@@ -170,6 +171,9 @@ TEST(ErrorModel, CountAtItsLimitIsSaid)
     const TMeasuredCurve curve = DistributedPeak(1e5);
     TDeconvolutionOptions limited = Automatic({0, 0});
     limited.maxPeaks = 1;
+    // General order needs more than one component for this spread of
+    // depths (a Gaussian distribution of depths takes it as one).
+    limited.kinetics = &GeneralOrder();
     const TDeconvolution atLimit = Deconvolve(curve, limited);
     EXPECT_TRUE(atLimit.countAtLimit);
     EXPECT_NE(atLimit.countDecision.find("stopped at the limit"), std::string::npos) << atLimit.countDecision;
@@ -179,7 +183,8 @@ TEST(ErrorModel, CountAtItsLimitIsSaid)
     TDeconvolutionOptions given = Automatic();
     given.peaks = 1;
     const TDeconvolution one = Deconvolve(curve, given);
-    EXPECT_TRUE(one.countDecision.empty());
+    // (its decision may name the kinetic model chosen: the count stays given)
+    EXPECT_TRUE(one.countGiven);
     const std::vector<std::string> lines = FitReportLines(curve, one, 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "count given -"), lines.end());
     const std::vector<std::string> limitLines = FitReportLines(curve, atLimit, 1);

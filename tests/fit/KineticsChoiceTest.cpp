@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The automatic choice of kinetics (first, general, otor, mixed): a curve of
-// each model, integrated from its own rate equations (not from any model's
-// closed form), comes back as that model with its level.  (The
-// distributions of depths are fitted only where named, DepthDistributionTest.)
+// The automatic choice of kinetics: a curve of each model, integrated from
+// its own rate equations (not from any model's closed form), comes back as
+// that model with its level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fit/Deconvolution.h"
 #include "fit/KineticModel.h"
 #include "model/TrapLevels.h"
+#include "tests/fit/DistributionIntegration.h"
 #include "tests/fit/RateEquationIntegration.h"
 
 namespace tsc {
@@ -56,6 +57,17 @@ std::vector<TCurveCase> Cases()
     add("otor", 0.3, otor.I, otor.Tm);
     const reference::TIntegratedGlow mixed = reference::MixedOrder(kEt, kS, 0.5, 1, kFrom, kTo);
     add("mixed", 0.5, mixed.I, mixed.Tm);
+    // Distributions of depths, wide enough that first and general order
+    // need more than one component for them.
+    for (const auto& [name, shape, width] : {std::tuple{"gaussian", TDepthShape::Gaussian, 0.05},
+                                             std::tuple{"exponential", TDepthShape::Exponential, 0.05}}) {
+        std::vector<double> I = DistributionGlow(shape, kEt, width, kS, 1, T);
+        const double top = *std::max_element(I.begin(), I.end());
+        for (double& y : I)
+            y /= top;
+        const double Tm = MaximumOf(T, I);
+        add(name, width, std::move(I), Tm);
+    }
     // A single trap level of general and of first order stays one: the
     // richer models may not take it for one of theirs.
     for (const double b : {1.0, 1.5}) {
