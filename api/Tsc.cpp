@@ -14,6 +14,7 @@
 #include "fit/KineticModel.h"
 #include "fit/Methods.h"
 #include "fit/MeasuredCurve.h"
+#include "fit/SettingChecks.h"
 #include "fit/Settings.h"
 #include "fit/TmTstop.h"
 #include "model/TrapLevels.h"
@@ -112,26 +113,21 @@ TDeconvolutionOptions DeconvolutionOf(const FitOptions& o)
     d.errors = {o.modelError, o.temperatureError};
     if (o.starts.size() > static_cast<std::size_t>(kMaxPeaks))
         throw Error("at most " + std::to_string(kMaxPeaks) + " starts");
+    // Et and b as given (0: not given) for the checks; b then starts from 1.
     for (const PeakStart& s : o.starts) {
-        if (!(s.Tm > 0) || !std::isfinite(s.Tm))
-            throw Error("a start's Tm is a temperature in K above 0, not " + FormatShortest(s.Tm));
-        if (s.Et != 0 && !kStartEnergyRange.Holds(s.Et))
-            throw Error("a start's Et is " + RangeWords(kStartEnergyRange) + ", not " + FormatShortest(s.Et));
-        // b carries the kinetics' shape parameter: its order, or the named
-        // model's own (R, alpha, a width).
-        if (const TSettingRange shape = ShapeRange(d.kinetics); s.b != 0 && !shape.Holds(s.b))
-            throw Error("a start's b is " + RangeWords(shape) + ", not " + FormatShortest(s.b));
-        if ((s.holdEt && s.Et == 0) || (s.holdB && s.b == 0))
-            throw Error("a start holds an Et or b it does not give");
         TFitPeak p;
         p.Tm = s.Tm;
         p.Et = s.Et;
-        p.b = s.b > 0 ? s.b : 1;
+        p.b = s.b;
         p.holdTm = s.holdTm;
         p.holdEt = s.holdEt;
         p.holdB = s.holdB;
         d.start.push_back(p);
     }
+    if (const std::string problem = StartsProblem(d.start, d.kinetics); !problem.empty())
+        throw Error(problem);
+    for (TFitPeak& p : d.start)
+        p.b = p.b > 0 ? p.b : 1;
     if (o.threads < 0)
         throw Error("threads takes 0 (every core) or more, not " + std::to_string(o.threads));
     d.threads = o.threads;

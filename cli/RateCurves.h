@@ -8,22 +8,19 @@
 
 #include "cli/CurveBatch.h"
 #include "fit/GlobalFit.h"
+#include "fit/HeatingRates.h"
 #include "fit/MeasuredCurve.h"
 
 namespace tsc {
 
 // tsc-fit --heating-rates: the curves of one sample at several heating
-// rates, each named on the command line as
+// rates (TRateCurveEntry, fit/HeatingRates.h: named FILE, or FILE@N for a
+// reader's record), each named on the command line as
 //   FILE:B          a text file heated at B K/s;
 //   FILE            a reader's BIN/BINX or XSYG file: the records --record
 //                   chooses (default: every glow curve), each at the rate it
 //                   records;
 //   FILE@N[,M...]   the records N, M... of a reader's file.
-struct TRateCurveEntry {
-    std::string name; // FILE, or FILE@N for a reader's record
-    TMeasuredCurve curve;
-    double rate = NAN; // K/s
-};
 
 // A bad entry, an unreadable file or a record without a rate: the message
 // (without the program's name) and whether the usage follows it.

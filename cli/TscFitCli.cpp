@@ -19,10 +19,12 @@
 #include "cli/CurveBatch.h"
 #include "cli/OptionScanner.h"
 #include "fit/Deconvolution.h"
+#include "fit/HeatingRates.h"
 #include "plot/FitPlot.h"
 #include "fit/FitReport.h"
 #include "fit/KineticModel.h"
 #include "fit/Methods.h"
+#include "fit/SettingChecks.h"
 #include "fit/Settings.h"
 #include "commands/NumberText.h"
 #include "cli/RateCurves.h"
@@ -233,12 +235,12 @@ TFitPeak ReadStart(const std::string& text, std::string_view separator)
         throw TBad{"--start takes Tm[:Et[:b]] for each peak, not '" + text + "'"};
     TFitPeak p;
     p.Tm = ReadValue("--start", fields[0], separator);
-    if (!(p.Tm > 0) || !std::isfinite(p.Tm))
-        throw TBad{"--start: a peak temperature in K above 0, not '" + fields[0] + "'"};
+    if (const std::string problem = PeakValueProblem(TPeakValue::Tm, p.Tm, nullptr); !problem.empty())
+        throw TBad{"--start: " + problem + ", not '" + fields[0] + "'"};
     if (fields.size() > 1) {
         p.Et = ReadValue("--start", fields[1], separator);
-        if (!kStartEnergyRange.Holds(p.Et))
-            throw TBad{"--start: " + RangeWords(kStartEnergyRange) + ", not '" + fields[1] + "'"};
+        if (const std::string problem = PeakValueProblem(TPeakValue::Et, p.Et, nullptr); !problem.empty())
+            throw TBad{"--start: " + problem + ", not '" + fields[1] + "'"};
     }
     // The shape parameter's range depends on the kinetics, which may come
     // later on the line (CheckShapes); NAN: not given.
@@ -263,9 +265,10 @@ THold ReadHold(const std::string& text, std::string_view separator)
     if (hold.what != "Et" && hold.what != "b" && hold.what != "Tm")
         throw wrong;
     hold.value = ReadValue("--fix", text.substr(equals + 1), separator);
-    const bool fine = hold.what == "Et"  ? hold.value >= kMinEnergy && hold.value <= kMaxEnergy
-                      : hold.what == "b" ? std::isfinite(hold.value) // its range: CheckShapes
-                                         : hold.value > 0 && std::isfinite(hold.value);
+    const bool fine =
+        hold.what == "b"
+            ? std::isfinite(hold.value) // its range: CheckShapes
+            : PeakValueProblem(hold.what == "Et" ? TPeakValue::Et : TPeakValue::Tm, hold.value, nullptr).empty();
     if (!fine)
         throw TBad{"--fix: " + text + " lies outside what the model allows (Et " + FormatShortest(kMinEnergy) + "-" +
                    FormatShortest(kMaxEnergy) + " eV, Tm above 0 K)"};
@@ -277,10 +280,9 @@ THold ReadHold(const std::string& text, std::string_view separator)
 // starts from 1, as the fit's own starts do where the model has no shape.
 void CheckShapes(const TKineticModel* kinetics, std::vector<TFitPeak>& starts, const std::vector<THold>& holds)
 {
-    const TSettingRange range = ShapeRange(kinetics);
     const auto check = [&](double value, const char* option) {
-        if (!range.Holds(value))
-            throw TBad{std::string(option) + RangeWords(range) + ", not " + FormatShortest(value)};
+        if (const std::string problem = PeakValueProblem(TPeakValue::Shape, value, kinetics); !problem.empty())
+            throw TBad{std::string(option) + problem + ", not " + FormatShortest(value)};
     };
     for (TFitPeak& p : starts) {
         if (std::isnan(p.b))
@@ -918,9 +920,53 @@ int RunConsistent(const TOptions& o, std::string_view separator, std::FILE* out,
     return 0;
 }
 
+// The notes of the curves the analysis reached, then why it stopped before
+// its lines, if it did: false then.
+bool ReportHeatingRateCurves(const std::vector<TRateCurveEntry>& curves, const THeatingRateAnalysis& a, std::FILE* err)
+{
+    const std::size_t reached = a.failure == THeatingRateFailure::None ? curves.size() : a.failedCurve + 1;
+    for (std::size_t c = 0; c < reached; ++c)
+        for (const std::string& note : curves[c].curve.notes)
+            std::fprintf(err, "tsc-fit: %s: note: %s\n", curves[c].name.c_str(), note.c_str());
+    if (a.failure == THeatingRateFailure::FitFailed) {
+        std::fprintf(err, "tsc-fit: %s: %s\n", curves[a.failedCurve].name.c_str(), a.error.c_str());
+        return false;
+    }
+    if (a.failure == THeatingRateFailure::CountsDiffer) {
+        std::fprintf(err,
+                     "tsc-fit: the curves hold different numbers of peaks (%zu in %s, %zu in %s): give "
+                     "--peaks K\n",
+                     a.fits.front().fit.peaks.size(), curves.front().name.c_str(),
+                     a.fits[a.failedCurve].fit.peaks.size(), curves[a.failedCurve].name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One peak's heating-rate line: Et, and Vt or (with --prefactor T2) sigma,
+// each with its error where the line has one.
+void HeatingRateLineLines(TBufferedOut& lines, std::size_t k, const THeatingRates& line, const TOptions& o)
+{
+    const std::string name = "heating_rates.peak" + std::to_string(k + 1) + '.';
+    lines.Line(name + "Et " + FormatNumber(line.Et, ".") + " eV");
+    if (std::isfinite(line.EtError))
+        lines.Line(name + "Et_stderr " + FormatNumber(line.EtError, ".") + " eV");
+    if (o.fit.escapePower == 2) {
+        // s = sigma gamma: ln sigma has the error of ln s.
+        const double gamma = o.gamma.value_or(kSiliconElectronGamma);
+        lines.Line(name + "sigma " + FormatNumber(line.Vt / gamma, ".") + " cm^2");
+        if (std::isfinite(line.lnVtError))
+            lines.Line(name + "lnsigma_stderr " + FormatNumber(line.lnVtError, ".") + " -");
+    } else {
+        lines.Line(name + "Vt " + FormatNumber(line.Vt, ".") + " Hz");
+        if (std::isfinite(line.lnVtError))
+            lines.Line(name + "lnVt_stderr " + FormatNumber(line.lnVtError, ".") + " -");
+    }
+}
+
 // --heating-rates FILE:B | FILE | FILE@N ...: each curve fitted, its peaks
 // matched by rising Tm, and for each peak the line ln(Tm^2 / B) against
-// 1/kTm; then every curve fitted together (GlobalFit.h).
+// 1/kTm; then every curve fitted together (fit/HeatingRates.h).
 int RunHeatingRates(const TOptions& o, std::string_view separator, std::FILE* out, std::FILE* err)
 {
     std::vector<TRateCurveEntry> curves;
@@ -931,87 +977,43 @@ int RunHeatingRates(const TOptions& o, std::string_view separator, std::FILE* ou
         std::fprintf(err, "tsc-fit: %s\n%s", bad.message.c_str(), bad.usage ? WithModels(kUsage).c_str() : "");
         return 2;
     }
-    std::vector<double> rates;
-    std::vector<TDeconvolution> fits;
-    for (const TRateCurveEntry& c : curves) {
-        for (const std::string& note : c.curve.notes)
-            std::fprintf(err, "tsc-fit: %s: note: %s\n", c.name.c_str(), note.c_str());
-        try {
-            fits.push_back(FitCurve(c.curve, o, 0, c.rate));
-        } catch (const std::exception& e) {
-            std::fprintf(err, "tsc-fit: %s: %s\n", c.name.c_str(), e.what());
-            return 1;
-        }
-        if (fits.back().fit.peaks.size() != fits.front().fit.peaks.size()) {
-            std::fprintf(err,
-                         "tsc-fit: the curves hold different numbers of peaks (%zu in %s, %zu in %s): give "
-                         "--peaks K\n",
-                         fits.front().fit.peaks.size(), curves.front().name.c_str(), fits.back().fit.peaks.size(),
-                         c.name.c_str());
-            return 1;
-        }
-        rates.push_back(c.rate);
-    }
-    std::vector<TRateCurve> set;
-    set.reserve(curves.size());
-    for (std::size_t c = 0; c < curves.size(); ++c)
-        set.push_back({curves[c].curve, rates[c], fits[c].noise, fits[c].fit});
-    // The global fit's rate equation has a constant frequency factor: with
-    // the T^2 prefactor the line alone is given.
-    const bool globalFit = o.fit.escapePower == 0;
-    const TGlobalResult global = globalFit ? FitGlobal(set) : TGlobalResult{};
-    if (!globalFit)
+    const THeatingRateAnalysis a = AnalyseHeatingRates(
+        curves, [&o](const TMeasuredCurve& curve, double rate) { return FitCurve(curve, o, 0, rate); },
+        o.fit.escapePower);
+    if (!ReportHeatingRateCurves(curves, a, err))
+        return 1;
+    if (!a.global)
         std::fprintf(err, "tsc-fit: note: no global fit with --prefactor T2 (its frequency factor is constant)\n");
     TBufferedOut lines(out);
     try {
         if (o.thermalLag > 0)
             lines.Line("heating_rates.thermal_lag " + FormatNumber(o.thermalLag, ".") + " s");
-        for (std::size_t c = 0; c < fits.size(); ++c) {
+        for (std::size_t c = 0; c < a.fits.size(); ++c) {
             const std::string name = "heating_rates.curve" + std::to_string(c + 1) + '.';
             lines.Line(name + "source " + curves[c].name + " -");
-            lines.Line(name + "rate " + FormatNumber(rates[c], ".") + " K/s");
-            for (std::size_t k = 0; k < fits[c].fit.peaks.size(); ++k)
-                lines.Line(name + "peak" + std::to_string(k + 1) + ".Tm " + FormatNumber(fits[c].fit.peaks[k].Tm, ".") +
-                           " K");
+            lines.Line(name + "rate " + FormatNumber(curves[c].rate, ".") + " K/s");
+            for (std::size_t k = 0; k < a.fits[c].fit.peaks.size(); ++k)
+                lines.Line(name + "peak" + std::to_string(k + 1) + ".Tm " +
+                           FormatNumber(a.fits[c].fit.peaks[k].Tm, ".") + " K");
         }
-        for (std::size_t k = 0; k < fits.front().fit.peaks.size(); ++k) {
-            std::vector<double> Tm;
-            Tm.reserve(fits.size());
-            for (const TDeconvolution& d : fits)
-                Tm.push_back(d.fit.peaks[k].Tm);
-            const std::optional<THeatingRates> line = HeatingRateLine(Tm, rates, o.fit.escapePower);
-            const std::string name = "heating_rates.peak" + std::to_string(k + 1) + '.';
-            if (!line) {
+        for (std::size_t k = 0; k < a.lines.size(); ++k) {
+            if (a.lines[k])
+                HeatingRateLineLines(lines, k, *a.lines[k], o);
+            else
                 std::fprintf(err, "tsc-fit: peak%zu: its maximum does not move to higher temperatures with the rate\n",
                              k + 1);
-                continue;
-            }
-            lines.Line(name + "Et " + FormatNumber(line->Et, ".") + " eV");
-            if (std::isfinite(line->EtError))
-                lines.Line(name + "Et_stderr " + FormatNumber(line->EtError, ".") + " eV");
-            if (o.fit.escapePower == 2) {
-                // s = sigma gamma: ln sigma has the error of ln s.
-                const double gamma = o.gamma.value_or(kSiliconElectronGamma);
-                lines.Line(name + "sigma " + FormatNumber(line->Vt / gamma, ".") + " cm^2");
-                if (std::isfinite(line->lnVtError))
-                    lines.Line(name + "lnsigma_stderr " + FormatNumber(line->lnVtError, ".") + " -");
-            } else {
-                lines.Line(name + "Vt " + FormatNumber(line->Vt, ".") + " Hz");
-                if (std::isfinite(line->lnVtError))
-                    lines.Line(name + "lnVt_stderr " + FormatNumber(line->lnVtError, ".") + " -");
-            }
         }
-        if (global.status == TFitStatus::Converged)
-            for (const std::string& line : GlobalFitLines(global))
+        if (a.global && a.global->status == TFitStatus::Converged)
+            for (const std::string& line : GlobalFitLines(*a.global))
                 lines.Line(line);
         lines.Flush();
     } catch (const TWriteFailure& failure) {
         std::fprintf(err, "tsc-fit: writing the output failed: %s\n", std::strerror(failure.error));
         return 1;
     }
-    if (globalFit && global.status != TFitStatus::Converged) {
-        std::fprintf(err, "tsc-fit: the global fit failed (%s): %s\n", StatusName(global.status).c_str(),
-                     global.why.c_str());
+    if (a.global && a.global->status != TFitStatus::Converged) {
+        std::fprintf(err, "tsc-fit: the global fit failed (%s): %s\n", StatusName(a.global->status).c_str(),
+                     a.global->why.c_str());
         return 1;
     }
     return 0;

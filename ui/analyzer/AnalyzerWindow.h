@@ -13,6 +13,7 @@
 #include "ui/analyzer/HandCorrection.h"
 #include "fit/MeasuredCurve.h"
 #include "fit/MethodChecks.h"
+#include "fit/RecordFits.h"
 #include "fit/RecordTable.h"
 #include "ui/analyzer/RecordsModel.h"
 #include "ui/analyzer/SolutionHistory.h"
@@ -34,16 +35,6 @@ class TFitChart;
 class TJobLink;
 class TMethodsPanel;
 class TTstopPanel;
-
-// What fitting every glow curve of a file in the background gives: the
-// table's rows, in record order, and the records at several heating rates
-// fitted together.
-struct TRecordFitsOutcome {
-    std::vector<TTableRow> rows;
-    std::vector<TRecordMaxima> maxima; // each fitted record's rate and maxima
-    std::optional<TGlobalResult> global;
-    bool cancelled = false;
-};
 
 // What one fit in the background gives: the result, or why there is none.
 
@@ -68,7 +59,7 @@ struct TReading {
 // solution corrected by hand.  Tests give stand-ins (one that runs until it
 // is cancelled, say).
 struct TFitters {
-    std::function<TDeconvolution(const TMeasuredCurve&, const TDeconvolutionOptions&)> deconvolve = Deconvolve;
+    TDeconvolve deconvolve = Deconvolve;
     std::function<TDeconvolution(const TMeasuredCurve&, const TFitStart&)> refit =
         [](const TMeasuredCurve& curve, const TFitStart& start) { return Refit(curve, start); };
 };
