@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,6 +104,28 @@ TEST(EscapeCache, AgreesWithTheClosedFormAtEveryReading)
         }
         EXPECT_LT(worstAt, 1e-10);
         EXPECT_LT(worstAtSlope, 1e-10);
+
+        // Filled in parts, from a third of the way in (a depth that glows
+        // only there): the same values from there on, and F below it (and at
+        // temperatures between readings) still right.
+        const std::size_t first = T.size() / 3;
+        TEscapeCache parts;
+        parts.StartAt(a, To, T, c.power, first);
+        for (std::size_t upTo = first + 13; parts.filled < T.size(); upTo += 13)
+            parts.Update(a, To, T, c.power, upTo);
+        double worstPart = 0;
+        for (std::size_t i = first; i < T.size(); ++i) {
+            double F = 0, slope = 0;
+            exact.ValueAndSlope(T[i], F, slope);
+            worstPart = std::max({worstPart, std::fabs(parts.F[i] / F - 1), std::fabs(parts.slope[i] / slope - 1)});
+        }
+        EXPECT_LT(worstPart, 1e-10);
+        for (const double t : {T[first / 2], 0.5 * (T[first] + T[first + 1])}) {
+            double F = 0, slope = 0, exactF = 0, exactSlope = 0;
+            parts.At(T, To, t, F, slope);
+            exact.ValueAndSlope(t, exactF, exactSlope);
+            EXPECT_NEAR(F / exactF, 1, 1e-10) << "at " << t << " K";
+        }
     }
 }
 
