@@ -197,15 +197,9 @@ void AddRate(TDepthDensity density, const J& Et, const J& lnS, const J& width, c
     }
 }
 
-// A depth's glow, against the peak's at its maximum, below e^-50 (2e-22:
-// summed over the most depths a rule takes and times (T/Tm)^m, still below
-// 1e-17) is left out of the sum.
-constexpr double kNegligibleGlow = 50;
 // A depth's ln glow -a/T - r F(T) (+ m ln T) falls for ever once past its
 // own maximum, where r F is about 1: beyond r F = 5 it is surely past.
 constexpr double kPastMaximum = 5;
-// A depth's escape integral is carried on this many readings at a time.
-constexpr std::size_t kFillStep = 32;
 
 // The readings where the depth a glows above e^-kNegligibleGlow of the
 // peak's maximum (`lnScale`: ln of its weight against that maximum), with

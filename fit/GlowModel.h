@@ -52,6 +52,15 @@ template <class J> double ValueOf(const J& x) { return x.a; }
 // twentieth of a fit's time).
 inline constexpr double kNegligibleExponent = -700;
 
+// A peak's glow below e^-50 of its maximum (2e-22) is left out of the sum:
+// added over the most depths a distribution's rule takes, and times the
+// growth of exp(-E/kT) beyond the maximum, still below 1e-17 of the peak.
+// Past its maximum a first-order peak (and each depth of a distribution)
+// only falls, so its escape integral is not carried on beyond that point.
+inline constexpr double kNegligibleGlow = 50;
+// Readings by which a cache's escape integral is carried on at a time.
+inline constexpr std::size_t kFillStep = 32;
+
 // F at a fixed temperature, as a function of a (a Jet carries dF/da).
 inline double EscapeAt(double F, double, double) { return F; }
 template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(F, slopeInA * a.v); }
@@ -378,18 +387,30 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
     const J& Im = p[0];
     const J& Tm = p[1];
     const J a = by == TEnergyBy::Ratio ? p[2] * p[1] : p[2] * kEnergyToKelvin;
-    cache.Update(ValueOf(a), To, T, power);
+    const bool first = !general && power == 0;
+    // A first-order peak's F up to its maximum here, on beyond it only as
+    // far as the peak still glows (below).
+    const std::size_t pastTm =
+        std::min(T.size(), static_cast<std::size_t>(std::upper_bound(T.begin(), T.end(), ValueOf(Tm)) - T.begin()) + 1);
+    cache.Update(ValueOf(a), To, T, power, first ? pastTm : T.size());
     const J Fm = EscapeAtParameter(cache, T, To, a, Tm, power);
     if (power != 0)
         return AddPeakWithPower(Im, Tm, a, general ? p + 3 : nullptr, T, cache, Fm, power, sum);
     const J slope = a / (Tm * Tm);
-    if (!general) {
+    if (first) {
         const J r = slope * exp(a / Tm);
+        const double av = ValueOf(a), tm = ValueOf(Tm), rv = ValueOf(r), fm = ValueOf(Fm);
         for (std::size_t i = 0; i < T.size(); ++i) {
+            if (i >= cache.filled)
+                cache.Update(av, To, T, power, cache.filled + kFillStep);
+            const double value = av / tm - av / T[i] - rv * (cache.F[i] - fm);
+            if (value < -kNegligibleGlow) { // (a NaN still poisons the sum)
+                if (T[i] > tm)
+                    break; // falling for ever
+                continue;
+            }
             const J F = EscapeAt(cache.F[i], cache.slope[i], a);
-            const J exponent = a / Tm - a / T[i] - r * (F - Fm);
-            if (!(ValueOf(exponent) < kNegligibleExponent)) // a NaN still poisons the sum
-                sum[i] += Im * exp(exponent);
+            sum[i] += Im * exp(a / Tm - a / T[i] - r * (F - Fm));
         }
         return true;
     }
