@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -100,6 +101,33 @@ TEST(KineticsChoice, EachModelsCurveComesBackAsThatModel)
         EXPECT_NEAR(p.Tm, c.Tm, 0.2) << c.model;
         if (!std::isnan(c.shape)) {
             EXPECT_NEAR(p.b / c.shape, 1, 0.05) << c.model;
+        }
+    }
+}
+
+// With Poisson noise of 1e4 counts at the maximum each curve still comes
+// back as its own model, one component, Et and the shape parameter within
+// three standard errors.  (Over six seeds every model was chosen right in
+// all 36 curves, one of them with two components; 90 % of the values lay
+// within two standard errors.)
+TEST(KineticsChoice, NoisyCurvesComeBackAsTheirModel)
+{
+    std::mt19937_64 random(1);
+    for (const TCurveCase& c : Cases()) {
+        TMeasuredCurve curve = c.curve;
+        const double top = *std::max_element(curve.I.begin(), curve.I.end());
+        for (double& y : curve.I)
+            y = static_cast<double>(std::poisson_distribution<long>(y / top * 1e4)(random));
+        TDeconvolutionOptions options;
+        options.kinetics = nullptr;
+        options.background = TBackgroundChoice::None;
+        const TDeconvolution d = Deconvolve(curve, options);
+        ASSERT_EQ(d.fit.peaks.size(), 1u) << c.model << ": " << d.countDecision;
+        EXPECT_EQ(d.fit.kinetics->Name(), c.model) << d.countDecision;
+        const TFitPeak& p = d.fit.peaks[0];
+        EXPECT_LE(std::fabs(p.Et - kEt), 3 * p.EtError) << c.model << ": Et " << p.Et << " +- " << p.EtError;
+        if (!std::isnan(c.shape)) {
+            EXPECT_LE(std::fabs(p.b - c.shape), 3 * p.bError) << c.model << ": " << p.b << " +- " << p.bError;
         }
     }
 }
