@@ -220,7 +220,7 @@ QString CountDecisionText(const std::string& english, const std::function<QStrin
             if (m.hasMatch() && m.captured(1).toStdString() == each->Words())
                 model = each;
         if (k > 0 && model != nullptr)
-            out << Fill(QString::fromUtf8("%1 の %2 成分の方が曲線をよく表します: BIC %3 (対 %4)"),
+            out << Fill(QString::fromUtf8("%1の %2 成分の方が曲線をよく表します: BIC %3 (対 %4)"),
                         {caption(*model), m.captured(2), m.captured(3), m.captured(4)});
         else
             out << (k == 0 ? CountLine(parts[k]) : FitSentence(parts[k].toStdString()));
