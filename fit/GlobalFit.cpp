@@ -421,11 +421,16 @@ TGlobalResult FitGlobal(const std::vector<TRateCurve>& curves)
     }
     const std::size_t K = curves.front().single.peaks.size();
     const TKineticModel& kinetics = *curves.front().single.kinetics;
-    for (const TRateCurve& c : curves)
+    for (const TRateCurve& c : curves) {
         if (c.single.peaks.size() != K || c.single.kinetics != &kinetics) {
             result.why = "the curves' own fits differ in their number of peaks or their kinetics";
             return result;
         }
+        if (c.noise.sigma.size() != c.curve.T.size()) {
+            result.why = "a curve's noise does not hold one value per reading";
+            return result;
+        }
+    }
     result.kinetics = &kinetics;
 
     TGlobalParameters g = StartingPoint(curves, K, kinetics);

@@ -254,7 +254,8 @@ TEST(GlobalFit, ThermalLagCorrection)
 }
 
 // A set the global fit cannot take is a failure with its reason, never a
-// result: one curve; curves whose own fits hold different numbers of peaks.
+// result: one curve; curves whose own fits hold different numbers of peaks;
+// a curve whose noise does not match its readings.
 TEST(GlobalFit, RefusesWhatItCannotFit)
 {
     const std::vector<TTrueLevel> one{{1.0L, 1e12L, 1, 1.0}};
@@ -278,6 +279,15 @@ TEST(GlobalFit, RefusesWhatItCannotFit)
     const TGlobalResult differ = FitGlobal(mixed);
     EXPECT_EQ(differ.status, TFitStatus::Failed);
     EXPECT_NE(differ.why.find("number of peaks"), std::string::npos) << differ.why;
+
+    // A curve given with another curve's noise (one value short of its
+    // readings): refused, not read beyond the noise's end.
+    std::vector<TRateCurve> noise(2, mixed[0]);
+    noise[1].rate = 2;
+    noise[1].noise.sigma.pop_back();
+    const TGlobalResult shorter = FitGlobal(noise);
+    EXPECT_EQ(shorter.status, TFitStatus::Failed);
+    EXPECT_NE(shorter.why.find("noise"), std::string::npos) << shorter.why;
 }
 
 // The rate cost's Jacobian, block by block (two peaks' shared values, the
