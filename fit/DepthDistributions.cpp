@@ -217,8 +217,7 @@ std::pair<std::size_t, std::size_t> GlowRange(TEscapeCache& node, double a, doub
     node.StartAt(a, To, T, power, begin);
     std::size_t end = begin;
     while (end < T.size()) {
-        if (end >= node.filled)
-            node.Update(node.a, To, T, power, node.filled + kFillStep);
+        node.FillTo(end, To, T);
         const double rF = r * node.F[end];
         if (rF > kPastMaximum && lnScale - node.a / T[end] - rF < -kNegligibleGlow)
             break;
@@ -383,7 +382,7 @@ bool AddPeakOf(TDepthDensity density, const J* p, TEnergyBy by, double To, const
     return true;
 }
 
-template <TDepthDensity density> class TDepthKinetics final : public TKineticModel {
+template <TDepthDensity density> class TDepthKinetics final : public TKineticForms<TDepthKinetics<density>> {
 public:
     std::string_view Name() const override { return gaussian ? "gaussian" : "exponential"; }
     std::string_view Words() const override
@@ -396,23 +395,15 @@ public:
     {
         return LnRateOf(density, Et, Tm, shape, To, power);
     }
-    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 double* sum, int power) const override
+    template <class J>
+    static bool Peak(const J* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache, J* sum,
+                     int power)
     {
         return AddPeakOf(density, p, by, To, T, cache, sum, power);
     }
-    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 TPeakJet* sum, int power) const override
-    {
-        return AddPeakOf(density, p, by, To, T, cache, sum, power);
-    }
-    void AddRatePeak(double Et, double lnS, double shape, double n0, double rate, const std::vector<double>& T,
-                     TEscapeCache& cache, double* sum) const override
-    {
-        AddRate(density, Et, lnS, shape, n0, rate, T, cache, sum, 1.0);
-    }
-    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& shape, const TPeakJet& n0, double rate,
-                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const override
+    template <class J>
+    static void RatePeak(const J& Et, const J& lnS, const J& shape, const J& n0, double rate,
+                         const std::vector<double>& T, TEscapeCache& cache, J* sum)
     {
         AddRate(density, Et, lnS, shape, n0, rate, T, cache, sum, 1.0);
     }

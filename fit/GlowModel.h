@@ -261,6 +261,14 @@ struct TEscapeCache {
         filled = wanted;
     }
 
+    // F and its slope at reading i, carried on from the last filled reading
+    // (a few readings at a time) where they do not reach it yet.
+    void FillTo(std::size_t i, double To, const std::vector<double>& T)
+    {
+        if (i >= filled)
+            Update(a, To, T, power, std::max(i + 1, filled + kFillStep));
+    }
+
     // F and its slope from the reading `first` on only, started there by
     // the closed form (Update goes on from it): a deep level's F below the
     // readings where it glows at all is not needed.
@@ -401,8 +409,7 @@ bool AddPeak(const J* p, bool general, TEnergyBy by, double To, const std::vecto
         const J r = slope * exp(a / Tm);
         const double av = ValueOf(a), tm = ValueOf(Tm), rv = ValueOf(r), fm = ValueOf(Fm);
         for (std::size_t i = 0; i < T.size(); ++i) {
-            if (i >= cache.filled)
-                cache.Update(av, To, T, power, cache.filled + kFillStep);
+            cache.FillTo(i, To, T);
             const double value = av / tm - av / T[i] - rv * (cache.F[i] - fm);
             if (value < -kNegligibleGlow) { // (a NaN still poisons the sum)
                 if (T[i] > tm)

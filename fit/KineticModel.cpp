@@ -15,7 +15,7 @@ namespace {
 
 // First order and general order share their forms (GlowModel.h and
 // RateCost.h): general order with b in (1, 2], first order its limit b = 1.
-template <bool general> class TOrderKinetics final : public TKineticModel {
+template <bool general> class TOrderKinetics final : public TKineticForms<TOrderKinetics<general>> {
 public:
     std::string_view Name() const override { return general ? "general" : "first"; }
     std::string_view Words() const override { return general ? "general order" : "first order"; }
@@ -27,23 +27,15 @@ public:
         return level ? std::log(level->Vt) : NAN;
     }
 
-    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 double* sum, int power) const override
+    template <class J>
+    static bool Peak(const J* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache, J* sum,
+                     int power)
     {
         return tsc::AddPeak(p, general, by, To, T, cache, sum, power);
     }
-    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 TPeakJet* sum, int power) const override
-    {
-        return tsc::AddPeak(p, general, by, To, T, cache, sum, power);
-    }
-    void AddRatePeak(double Et, double lnS, double shape, double n0, double rate, const std::vector<double>& T,
-                     TEscapeCache& cache, double* sum) const override
-    {
-        tsc::AddRatePeak(Et, lnS, shape, n0, general, rate, T, cache, sum);
-    }
-    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& shape, const TPeakJet& n0, double rate,
-                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const override
+    template <class J>
+    static void RatePeak(const J& Et, const J& lnS, const J& shape, const J& n0, double rate,
+                         const std::vector<double>& T, TEscapeCache& cache, J* sum)
     {
         tsc::AddRatePeak(Et, lnS, shape, n0, general, rate, T, cache, sum);
     }

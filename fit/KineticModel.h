@@ -80,6 +80,34 @@ public:
     virtual bool SumsDepths() const { return false; }
 };
 
+// A model whose two forms are each one template on the number type,
+// Derived::Peak<J>(p, by, To, T, cache, sum, power) and
+// Derived::RatePeak<J>(Et, lnS, shape, n0, rate, T, cache, sum): this class
+// gives them plain numbers and Jets.
+template <class Derived> class TKineticForms : public TKineticModel {
+public:
+    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                 double* sum, int power) const final
+    {
+        return Derived::Peak(p, by, To, T, cache, sum, power);
+    }
+    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
+                 TPeakJet* sum, int power) const final
+    {
+        return Derived::Peak(p, by, To, T, cache, sum, power);
+    }
+    void AddRatePeak(double Et, double lnS, double shape, double n0, double rate, const std::vector<double>& T,
+                     TEscapeCache& cache, double* sum) const final
+    {
+        Derived::RatePeak(Et, lnS, shape, n0, rate, T, cache, sum);
+    }
+    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& shape, const TPeakJet& n0, double rate,
+                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const final
+    {
+        Derived::RatePeak(Et, lnS, shape, n0, rate, T, cache, sum);
+    }
+};
+
 const TKineticModel& FirstOrder();
 const TKineticModel& GeneralOrder();
 // One trap, one recombination centre (OneTrapOneCentre.cpp), shape R = An/Am.

@@ -132,7 +132,7 @@ void AddMixedRatePeak(const J& Et, const J& lnS, const J& alpha, const J& n0, do
     }
 }
 
-class TMixedOrder final : public TKineticModel {
+class TMixedOrder final : public TKineticForms<TMixedOrder> {
 public:
     std::string_view Name() const override { return "mixed"; }
     std::string_view Words() const override { return "mixed order"; }
@@ -147,23 +147,15 @@ public:
         double lnRate = NAN, psi = NAN;
         return PeakRate(a, Tm, Fm, alpha, lnRate, psi) ? lnRate : NAN;
     }
-    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 double* sum, int power) const override
+    template <class J>
+    static bool Peak(const J* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache, J* sum,
+                     int power)
     {
         return AddMixedPeak(p, by, To, T, cache, sum, power);
     }
-    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 TPeakJet* sum, int power) const override
-    {
-        return AddMixedPeak(p, by, To, T, cache, sum, power);
-    }
-    void AddRatePeak(double Et, double lnS, double alpha, double n0, double rate, const std::vector<double>& T,
-                     TEscapeCache& cache, double* sum) const override
-    {
-        AddMixedRatePeak(Et, lnS, alpha, n0, rate, T, cache, sum);
-    }
-    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& alpha, const TPeakJet& n0, double rate,
-                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const override
+    template <class J>
+    static void RatePeak(const J& Et, const J& lnS, const J& alpha, const J& n0, double rate,
+                         const std::vector<double>& T, TEscapeCache& cache, J* sum)
     {
         AddMixedRatePeak(Et, lnS, alpha, n0, rate, T, cache, sum);
     }

@@ -144,7 +144,7 @@ void AddOtorRatePeak(const J& Et, const J& lnS, const J& R, const J& n0, double 
     }
 }
 
-class TOneTrapOneCentre final : public TKineticModel {
+class TOneTrapOneCentre final : public TKineticForms<TOneTrapOneCentre> {
 public:
     std::string_view Name() const override { return "otor"; }
     std::string_view Words() const override { return "one trap, one recombination centre"; }
@@ -160,23 +160,15 @@ public:
         double lnRate = NAN, psi = NAN;
         return PeakRate(a, Tm, Fm, c, R * c + std::log(R * c), lnRate, psi) ? lnRate : NAN;
     }
-    bool AddPeak(const double* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 double* sum, int power) const override
+    template <class J>
+    static bool Peak(const J* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache, J* sum,
+                     int power)
     {
         return AddOtorPeak(p, by, To, T, cache, sum, power);
     }
-    bool AddPeak(const TPeakJet* p, TEnergyBy by, double To, const std::vector<double>& T, TEscapeCache& cache,
-                 TPeakJet* sum, int power) const override
-    {
-        return AddOtorPeak(p, by, To, T, cache, sum, power);
-    }
-    void AddRatePeak(double Et, double lnS, double R, double n0, double rate, const std::vector<double>& T,
-                     TEscapeCache& cache, double* sum) const override
-    {
-        AddOtorRatePeak(Et, lnS, R, n0, rate, T, cache, sum);
-    }
-    void AddRatePeak(const TPeakJet& Et, const TPeakJet& lnS, const TPeakJet& R, const TPeakJet& n0, double rate,
-                     const std::vector<double>& T, TEscapeCache& cache, TPeakJet* sum) const override
+    template <class J>
+    static void RatePeak(const J& Et, const J& lnS, const J& R, const J& n0, double rate, const std::vector<double>& T,
+                         TEscapeCache& cache, J* sum)
     {
         AddOtorRatePeak(Et, lnS, R, n0, rate, T, cache, sum);
     }
