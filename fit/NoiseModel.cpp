@@ -39,11 +39,16 @@ struct TVarianceLaw {
     double Of(double s) const { return c[0] + c[1] * s + c[2] * s * s; }
 };
 
-// The law through the bands' variances by least squares weighted by
-// 1 / variance (each band's estimate is uncertain by a fixed fraction of
-// itself: unweighted, the loudest bands would decide the constant too), the
-// best of every subset of the three terms whose coefficients are all >= 0.
-TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<double>& v)
+// The law through the bands' variances by weighted least squares, the best
+// of every subset of the three terms whose coefficients are all >= 0.  Each
+// band's estimate is uncertain by a fixed fraction of its true variance, so
+// its weight is 1 / variance^2, taken from the law itself once there is one:
+// weights from the estimates would favour the bands that came out low, and
+// on a curve of a hundred readings (five bands of twenty) that put sigma
+// 15-25 % below the true one, so that a fit of the true model never looked
+// like noise.
+TVarianceLaw FitVarianceLawWeighted(const std::vector<double>& s, const std::vector<double>& v,
+                                    const std::vector<double>& w)
 {
     TVarianceLaw best;
     double bestCost = INFINITY;
@@ -57,12 +62,11 @@ TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<doub
         // Normal equations A x = y of the weighted fit.
         TSmallSystem A{};
         for (std::size_t b = 0; b < s.size(); ++b) {
-            const double w = v[b] > 0 ? 1 / v[b] : 0;
             const double basis[3] = {1, s[b], s[b] * s[b]};
             for (int r = 0; r < m; ++r) {
                 for (int q = 0; q < m; ++q)
-                    A[r][q] += w * basis[terms[r]] * basis[terms[q]];
-                A[r][m] += w * basis[terms[r]] * v[b];
+                    A[r][q] += w[b] * basis[terms[r]] * basis[terms[q]];
+                A[r][m] += w[b] * basis[terms[r]] * v[b];
             }
         }
         if (!SolveSmallSystem(A, m))
@@ -78,7 +82,7 @@ TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<doub
         double cost = 0;
         for (std::size_t b = 0; b < s.size(); ++b) {
             const double d = v[b] - law.Of(s[b]);
-            cost += v[b] > 0 ? d * d / v[b] : d * d;
+            cost += w[b] * d * d;
         }
         if (cost < bestCost) {
             bestCost = cost;
@@ -86,6 +90,31 @@ TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<doub
         }
     }
     return best;
+}
+
+// Two passes with the weights from the law are enough: the weights of a
+// third change by well under the bands' own scatter.
+constexpr int kVarianceLawPasses = 3;
+
+TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<double>& v)
+{
+    const double loudest = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    // A band's variance is taken as at least a millionth of the loudest
+    // band's where it weighs: a band of exactly zero scatter (a flat,
+    // clipped stretch) would otherwise take all the weight.
+    const double least = 1e-6 * loudest;
+    std::vector<double> w(v.size());
+    for (std::size_t b = 0; b < v.size(); ++b)
+        w[b] = v[b] > 0 ? 1 / (std::max(v[b], least) * std::max(v[b], least)) : 0;
+    TVarianceLaw law = FitVarianceLawWeighted(s, v, w);
+    for (int pass = 1; pass < kVarianceLawPasses; ++pass) {
+        for (std::size_t b = 0; b < v.size(); ++b) {
+            const double expected = std::max(law.Of(s[b]), least);
+            w[b] = expected > 0 ? 1 / (expected * expected) : 0;
+        }
+        law = FitVarianceLawWeighted(s, v, w);
+    }
+    return law;
 }
 
 } // namespace

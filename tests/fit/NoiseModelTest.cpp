@@ -130,6 +130,33 @@ TEST(NoiseModel, KeepsAConstantPartUnderAProportionalOne)
         ExpectScatterFollowed(c, normal);
 }
 
+// A short curve gives few bands of few readings each, whose variances
+// scatter by a third of themselves: the law through them must still be
+// unbiased.  Averaged over 200 curves of constant sigma, the median estimate
+// lies within 5 % of the truth (the average's own scatter is about 1 %; at
+// 2 K a reading the local cubic follows the 15 K peak's top a little
+// loosely, +4.6 %).  Fault: weighting each band by its own estimate put it
+// 6-10 % low here, and 15-25 % low on some curves of the stress set, where a
+// fit of the very model that made the curve then did not look like noise.
+TEST(NoiseModel, ShortCurvesAreNotEstimatedLow)
+{
+    TNormal normal(20261218);
+    for (const double step : {2.0, 1.0, 0.8}) { // 101, 201 and 251 readings
+        SCOPED_TRACE("every " + std::to_string(step) + " K");
+        double sum = 0;
+        const int curves = 200;
+        for (int k = 0; k < curves; ++k) {
+            TMeasuredCurve curve = Smooth(100, 10, step);
+            for (double& y : curve.I)
+                y += normal();
+            std::vector<double> sigma = EstimateNoise(curve, kCountingOnly).sigma;
+            std::nth_element(sigma.begin(), sigma.begin() + sigma.size() / 2, sigma.end());
+            sum += sigma[sigma.size() / 2];
+        }
+        EXPECT_NEAR(sum / curves, 1, 0.05);
+    }
+}
+
 // Without noise the scatter about a local cubic is far below any
 // instrument's: every sigma sits at the floor, kNoiseFloor x the largest
 // reading.
