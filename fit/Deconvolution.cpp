@@ -97,6 +97,18 @@ struct TSearchSettings {
     // kitis_03 and a flint curve, where no other model won, the trials
     // stood 5-30 times above it.
     double trialMargin = 2;
+    // A search without the background gives up, and keeps no result, once
+    // its best criterion trails by more than this what the searches with
+    // the background reached with fewer components: 10 in BIC is very
+    // strong evidence against it.  On a reader's TL record of 100 channels
+    // over a dark count, the background-free searches, adding broad peaks
+    // for the dark count up to seven of them, took 97 % of the fit.  With
+    // it the development set's 44 decompositions are the same to the last
+    // digit of their FOMs, and three of the stress set's 100 automatic
+    // counts differ (one better, two a few thousandths of a point worse).
+    // Compared at the same count instead, seven differed, and a search
+    // that trailed at one count came back at the next on one of them.
+    double rivalMargin = 10;
     // Components tried beyond the error model's count to see whether the
     // curve can be described to its readings' own noise (ExactWithMore).
     // On the stress set's noisy curves (exact model plus noise) the ones the
@@ -156,6 +168,15 @@ struct TCountLog {
         if (fit.usable && k < bic.size() && !(bic[k] <= fit.bic))
             bic[k] = fit.bic;
     }
+    // The best criterion seen with at most k components (infinite: none).
+    double BestUpTo(std::size_t k) const
+    {
+        double best = INFINITY;
+        for (std::size_t j = 0; j <= k && j < bic.size(); ++j)
+            if (bic[j] < best)
+                best = bic[j];
+        return best;
+    }
 };
 
 struct TContext {
@@ -171,7 +192,23 @@ struct TContext {
     TCountLog* log = nullptr; // the search's own, filled from its thread
     // The background may be chosen (with it or without, by the criterion).
     bool backgroundOffered = false;
+    // The finished searches a search without the background must keep up
+    // with (TSearchSettings::rivalMargin); empty: none.
+    std::vector<const TCountLog*> rivals = {};
 };
+
+// Whether the search in `c`, having grown to `count` components with
+// `best` the best so far, trails by more than the margin what a rival
+// reached with fewer components.
+bool FarBehind(const TContext& c, const TFitResult& best, std::size_t count)
+{
+    if (count == 0)
+        return false;
+    double rival = INFINITY;
+    for (const TCountLog* log : c.rivals)
+        rival = std::min(rival, log->BestUpTo(count - 1));
+    return best.bic > rival + kSettings.rivalMargin;
+}
 
 bool Valid(const TContext& c, const TFitResult& fit);
 
@@ -632,6 +669,10 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
         // A fit exact to rounding leaves nothing for another component.
         if (best && best->chi2 < kSettings.roundingChi2 * static_cast<double>(best->points))
             break;
+        // Far behind another search: none of its fits is kept, nor chosen
+        // for having fewer components.
+        if (best && FarBehind(c, *best, current->peaks.size()))
+            return std::nullopt;
         if (static_cast<int>(current->peaks.size()) >= limit) {
             // Still falling at the limit: the count did not stop by itself.
             if (c.log != nullptr && best && best->peaks.size() == current->peaks.size())
@@ -892,21 +933,25 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
     return line;
 }
 
-// search(k, threads) for each of `count` choices, two at a time where
-// there are two threads; the results in the choices' order.
+// search(k, threads) for each choice, wave after wave, two at a time within
+// a wave where there are two threads; the results in the choices' order.
 template <class TSearch>
-std::vector<std::optional<TFitResult>> RunSearches(const TSearch& search, std::size_t count, int threads)
+std::vector<std::optional<TFitResult>>
+RunSearches(const TSearch& search, const std::vector<std::vector<std::size_t>>& waves, std::size_t count, int threads)
 {
     std::vector<std::optional<TFitResult>> found(count);
-    for (std::size_t k = 0; k < count; k += 2) {
-        if (k + 1 < count && threads > 1) {
-            auto other = std::async(std::launch::async, search, k + 1, std::max(1, threads / 2));
-            found[k] = search(k, std::max(1, threads - threads / 2));
-            found[k + 1] = other.get();
-        } else {
-            found[k] = search(k, threads);
-            if (k + 1 < count)
-                found[k + 1] = search(k + 1, threads);
+    for (const std::vector<std::size_t>& wave : waves) {
+        for (std::size_t w = 0; w < wave.size(); w += 2) {
+            const std::size_t k = wave[w];
+            if (w + 1 < wave.size() && threads > 1) {
+                auto other = std::async(std::launch::async, search, wave[w + 1], std::max(1, threads / 2));
+                found[k] = search(k, std::max(1, threads - threads / 2));
+                found[wave[w + 1]] = other.get();
+            } else {
+                found[k] = search(k, threads);
+                if (w + 1 < wave.size())
+                    found[wave[w + 1]] = search(wave[w + 1], threads);
+            }
         }
     }
     return found;
@@ -982,8 +1027,15 @@ std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResu
                              [](const TFitPeak& a, const TFitPeak& b) { return a.Im > b.Im; });
             peaks.resize(std::min(m, peaks.size()));
             std::sort(peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
-            for (TFitPeak& p : peaks)
+            // Its criterion cannot fall below its parameters' penalty: where
+            // that alone is above the base's, the trial cannot win.
+            int parameters = static_cast<int>(peaks.size() * model->Parameters()) + (base.background ? 3 : 0);
+            for (TFitPeak& p : peaks) {
                 p.b = StartShape(c);
+                parameters -= (p.holdTm ? 1 : 0) + (p.holdEt ? 1 : 0) + (p.holdB && model->Shape() != nullptr ? 1 : 0);
+            }
+            if (!(ChiSquareToBeat(judge, base, parameters) > 0))
+                continue;
             starts.push_back(StartWith(c, peaks, &base, TFitStart::TPrecision::Search));
         }
     }
@@ -1252,26 +1304,39 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         for (bool background : backgrounds)
             choices.push_back({model, background});
     std::vector<TCountLog> logs(choices.size());
+    // An automatic count searches with the background first; the searches
+    // without it then keep up with those or stop (FarBehind).
+    const bool automatic = options.peaks == 0 && options.start.empty();
+    std::vector<std::vector<std::size_t>> waves(automatic ? 2 : 1);
+    std::vector<const TCountLog*> withBackground;
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        const bool first = !automatic || choices[k].background;
+        waves[first ? 0 : 1].push_back(k);
+        if (automatic && choices[k].background)
+            withBackground.push_back(&logs[k]);
+    }
     const auto search = [&](std::size_t k, int searchThreads) {
         const TChoice choice = choices[k];
-        const TContext c{curve,
-                         judged,
-                         choice.kinetics,
-                         choice.background,
-                         searchThreads,
-                         candidates,
-                         Largest(curve.I),
-                         &sink,
-                         options.escapePower,
-                         &logs[k],
-                         options.background != TBackgroundChoice::None};
+        TContext c{curve,
+                   judged,
+                   choice.kinetics,
+                   choice.background,
+                   searchThreads,
+                   candidates,
+                   Largest(curve.I),
+                   &sink,
+                   options.escapePower,
+                   &logs[k],
+                   options.background != TBackgroundChoice::None};
+        if (!choice.background)
+            c.rivals = withBackground;
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
         const int limit = std::min(options.maxPeaks, affordable);
         return Search(c, options, limit);
     };
-    const std::vector<std::optional<TFitResult>> found = RunSearches(search, choices.size(), threads);
+    const std::vector<std::optional<TFitResult>> found = RunSearches(search, waves, choices.size(), threads);
     const TContext judge{curve,
                          judged,
                          models.front(),
