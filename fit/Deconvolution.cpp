@@ -106,8 +106,8 @@ struct TSearchSettings {
     // it the development set's 44 decompositions are the same to the last
     // digit of their FOMs, and three of the stress set's 100 automatic
     // counts differ (one better, two a few thousandths of a point worse).
-    // Compared at the same count instead, seven differed, and a search
-    // that trailed at one count came back at the next on one of them.
+    // Compared at the same count instead, a search that trailed at one
+    // count came back at the next on one of the stress set's curves.
     double rivalMargin = 10;
     // Components tried beyond the error model's count to see whether the
     // curve can be described to its readings' own noise (ExactWithMore).
