@@ -97,6 +97,15 @@ struct TSearchSettings {
     // kitis_03 and a flint curve, where no other model won, the trials
     // stood 5-30 times above it.
     double trialMargin = 2;
+    // ...and a trial still this factor above that after this many
+    // iterations is given up.  On the development set every trial had come
+    // within a tenth of its end by its fifteenth iteration (after climbing
+    // down from up to a million times it in the first five); those that
+    // ended within the margin then crawled on for 20-50 iterations, and
+    // those far outside it, up to 300 times what they needed, as long.
+    double trialHopeless = 3;
+    int trialHopelessAfter = 15;
+    double trialStall = 0.01;
     // A search without the background gives up, and keeps no result, once
     // its best criterion trails by more than this what the searches with
     // the background reached with fewer components: 10 in BIC is very
@@ -1004,6 +1013,17 @@ TThinned Thinned(const TMeasuredCurve& curve, const TNoise& noise, std::size_t k
 // count was searched with (AutomaticModels): each model with the count
 // asked for or, for an automatic count, with one and with two components
 // (the tallest of `base`, each at its model's start shape).
+// The parameters a fit from `start` adjusts: each peak's less those held,
+// and the background's.
+int FreeParameters(const TFitStart& start)
+{
+    const bool shape = start.kinetics->Shape() != nullptr;
+    int parameters = static_cast<int>(start.peaks.size() * start.kinetics->Parameters()) + (start.background ? 3 : 0);
+    for (const TFitPeak& p : start.peaks)
+        parameters -= (p.holdTm ? 1 : 0) + (p.holdEt ? 1 : 0) + (p.holdB && shape ? 1 : 0);
+    return parameters;
+}
+
 std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResult& base, std::size_t wanted)
 {
     const std::vector<const TKineticModel*>& counting = CountingModels();
@@ -1027,16 +1047,13 @@ std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResu
                              [](const TFitPeak& a, const TFitPeak& b) { return a.Im > b.Im; });
             peaks.resize(std::min(m, peaks.size()));
             std::sort(peaks.begin(), peaks.end(), [](const TFitPeak& a, const TFitPeak& b) { return a.Tm < b.Tm; });
+            for (TFitPeak& p : peaks)
+                p.b = StartShape(c);
+            TFitStart start = StartWith(c, peaks, &base, TFitStart::TPrecision::Search);
             // Its criterion cannot fall below its parameters' penalty: where
             // that alone is above the base's, the trial cannot win.
-            int parameters = static_cast<int>(peaks.size() * model->Parameters()) + (base.background ? 3 : 0);
-            for (TFitPeak& p : peaks) {
-                p.b = StartShape(c);
-                parameters -= (p.holdTm ? 1 : 0) + (p.holdEt ? 1 : 0) + (p.holdB && model->Shape() != nullptr ? 1 : 0);
-            }
-            if (!(ChiSquareToBeat(judge, base, parameters) > 0))
-                continue;
-            starts.push_back(StartWith(c, peaks, &base, TFitStart::TPrecision::Search));
+            if (ChiSquareToBeat(judge, base, FreeParameters(start)) > 0)
+                starts.push_back(std::move(start));
         }
     }
     return starts;
@@ -1069,9 +1086,17 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
         const TThinned thin = Thinned(judge.curve, judge.noise, k);
         const TContext c{thin.curve,    thin.noise, judge.kinetics,    judge.background, judge.threads,          {},
                          judge.largest, judge.sink, judge.escapePower, nullptr,          judge.backgroundOffered};
-        // (Not given up early: from the tallest first-order components a
+        // Given up only late: from the tallest first-order components a
         // mixed-order curve's one peak stood a million times above what it
-        // needed after four iterations, and came down to it.)
+        // needed after four iterations, and came down to it.
+        for (TFitStart& start : starts) {
+            const int parameters = FreeParameters(start);
+            start.hopelessChi2 = kSettings.trialHopeless * kSettings.trialMargin *
+                                 ChiSquareToBeat(judge, base, parameters) * static_cast<double>(thin.curve.T.size()) /
+                                 static_cast<double>(N);
+            start.hopelessAfter = kSettings.trialHopelessAfter;
+            start.hopelessStall = kSettings.trialStall;
+        }
         const std::vector<TFitResult> rough = FitAll(c, starts);
         std::optional<std::size_t> chosen;
         for (std::size_t s = 0; s < starts.size(); ++s) {

@@ -93,19 +93,31 @@ private:
 };
 
 // Ends the solver, as converged, once its chi-square (twice Ceres' cost)
-// is still above `hopeless` after a few iterations.
+// is still above the start's hopelessChi2 after its hopelessAfter
+// iterations (and, where asked, has stalled).
 class THopelessCheck : public ceres::IterationCallback {
 public:
-    explicit THopelessCheck(double hopeless) : hopeless_(hopeless) {}
+    explicit THopelessCheck(const TFitStart& start) : start_(start) {}
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override
     {
-        return s.iteration >= TFitStart::kHopelessIterations && 2 * s.cost > hopeless_
-                   ? ceres::SOLVER_TERMINATE_SUCCESSFULLY
-                   : ceres::SOLVER_CONTINUE;
+        // The lowest cost so far: a step tried and refused may stand far
+        // above it.
+        const double lowest = costs_.empty() ? s.cost : std::min(costs_.back(), s.cost);
+        costs_.push_back(lowest);
+        if (s.iteration < start_.hopelessAfter || !(2 * lowest > start_.hopelessChi2))
+            return ceres::SOLVER_CONTINUE;
+        if (start_.hopelessStall > 0) {
+            const std::size_t n = costs_.size();
+            const std::size_t back = TFitStart::kStallIterations;
+            if (n <= back || lowest < (1 - start_.hopelessStall) * costs_[n - 1 - back])
+                return ceres::SOLVER_CONTINUE;
+        }
+        return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
     }
 
 private:
-    double hopeless_;
+    const TFitStart& start_;
+    std::vector<double> costs_;
 };
 
 bool Cancelled(const TFitStart& start) { return start.cancel != nullptr && start.cancel->load(); }
@@ -466,7 +478,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     }
     std::optional<THopelessCheck> hopelessCheck;
     if (start.hopelessChi2 < INFINITY) {
-        hopelessCheck.emplace(start.hopelessChi2);
+        hopelessCheck.emplace(start);
         options.callbacks.push_back(&*hopelessCheck);
     }
     ceres::Solve(options, &problem, &summary);

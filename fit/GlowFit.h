@@ -56,10 +56,16 @@ struct TFitStart {
     // The first this many peaks, and the background, held as they are: a
     // quick placement of the components after them.
     std::size_t frozenPeaks = 0;
-    // A fit whose chi-square is still above this after kHopelessIterations
-    // is given up where it stands: its caller needs it only below.
+    // A fit whose chi-square is still above this after `hopelessAfter`
+    // iterations is given up where it stands: its caller needs it only
+    // below.
     double hopelessChi2 = INFINITY;
     static constexpr int kHopelessIterations = 4;
+    int hopelessAfter = kHopelessIterations;
+    // ...and, where above 0, only while stalled: its chi-square fell by less
+    // than this fraction over the last kStallIterations.
+    double hopelessStall = 0;
+    static constexpr int kStallIterations = 5;
     // Set from any thread to stop: the solver ends at its next iteration and
     // FitGlowCurve throws EFitCancelled.
     const std::atomic<bool>* cancel = nullptr;
