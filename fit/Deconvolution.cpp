@@ -103,6 +103,12 @@ struct TSearchSettings {
     // down from up to a million times it in the first five); those that
     // ended within the margin then crawled on for 20-50 iterations, and
     // those far outside it, up to 300 times what they needed, as long.
+    // A maximum of the smoothed curve counts as separate from its neighbour
+    // (SeparateMaxima) above this fraction of the largest, where the curve
+    // falls below this fraction of the lower between them: well clear of
+    // the wiggles noise leaves in a smoothed tail, and of the dip between
+    // a peak and a shoulder.
+    double separateMaximum = 0.1, separatingDip = 0.5;
     double trialHopeless = 3;
     int trialHopelessAfter = 15;
     double trialStall = 0.01;
@@ -1024,8 +1030,41 @@ int FreeParameters(const TFitStart& start)
     return parameters;
 }
 
+// The maxima of the smoothed curve that no one component can join: each
+// above a tenth of the largest, and between two neighbouring ones the curve
+// falls below half the lower.  Every kinetic model gives one maximum per
+// component (a spread of depths widens it, retrapping skews it) and the
+// background only rises, so a curve with M of them needs M components.
+std::size_t SeparateMaxima(const TMeasuredCurve& curve)
+{
+    const TSmoothed s = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(curve.T.size()));
+    const std::size_t n = s.value.size();
+    if (n < 3)
+        return 0;
+    const double largest = *std::max_element(s.value.begin(), s.value.end());
+    std::size_t count = 0, last = 0;
+    double lowest = INFINITY; // since the last maximum counted
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        lowest = std::min(lowest, s.value[i]);
+        if (!(s.slope[i] > 0 && s.slope[i + 1] <= 0 && s.value[i] > kSettings.separateMaximum * largest))
+            continue;
+        if (count == 0 || lowest < kSettings.separatingDip * std::min(s.value[last], s.value[i])) {
+            ++count;
+            last = i;
+            lowest = s.value[i];
+        } else if (s.value[i] > s.value[last]) {
+            last = i; // the same hump, higher here
+            lowest = s.value[i];
+        }
+    }
+    return count;
+}
+
 std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResult& base, std::size_t wanted)
 {
+    // Fewer components than the curve has separate maxima cannot describe
+    // it.
+    const std::size_t fewest = SeparateMaxima(judge.curve);
     const std::vector<const TKineticModel*>& counting = CountingModels();
     std::vector<TFitStart> starts;
     for (const TKineticModel* model : AutomaticModels()) {
@@ -1039,7 +1078,8 @@ std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResu
         if (wanted > 0)
             counts.push_back(wanted);
         else
-            for (std::size_t m = 1; m <= std::min(base.peaks.size(), kSettings.otherKineticsUpTo); ++m)
+            for (std::size_t m = std::max<std::size_t>(fewest, 1);
+                 m <= std::min(base.peaks.size(), kSettings.otherKineticsUpTo); ++m)
                 counts.push_back(m);
         for (const std::size_t m : counts) {
             std::vector<TFitPeak> peaks = base.peaks;
