@@ -98,20 +98,24 @@ struct TSearchSettings {
     // stood 5-30 times above it.
     double trialMargin = 2;
     // ...and a trial still this factor above that after this many
-    // iterations is given up.  On the development set every trial had come
+    // iterations, its chi-square fallen by less than this fraction over the
+    // last five, is given up.  On the development set every trial had come
     // within a tenth of its end by its fifteenth iteration (after climbing
     // down from up to a million times it in the first five); those that
     // ended within the margin then crawled on for 20-50 iterations, and
-    // those far outside it, up to 300 times what they needed, as long.
+    // those far outside it, up to 300 times what they needed, as long.  A
+    // noise-free curve of a Gaussian distribution's one-component trial
+    // still stood thousands of times above it at the tenth, falling fast,
+    // and won.
+    double trialHopeless = 3;
+    int trialHopelessAfter = 15;
+    double trialStall = 0.01;
     // A maximum of the smoothed curve counts as separate from its neighbour
     // (SeparateMaxima) above this fraction of the largest, where the curve
     // falls below this fraction of the lower between them: well clear of
     // the wiggles noise leaves in a smoothed tail, and of the dip between
     // a peak and a shoulder.
     double separateMaximum = 0.1, separatingDip = 0.5;
-    double trialHopeless = 3;
-    int trialHopelessAfter = 15;
-    double trialStall = 0.01;
     // A search without the background gives up, and keeps no result, once
     // its best criterion trails by more than this what the searches with
     // the background reached with fewer components: 10 in BIC is very
@@ -1015,10 +1019,6 @@ TThinned Thinned(const TMeasuredCurve& curve, const TNoise& noise, std::size_t k
     return thin;
 }
 
-// The starts of the kinetic models of an automatic choice beyond those the
-// count was searched with (AutomaticModels): each model with the count
-// asked for or, for an automatic count, with one and with two components
-// (the tallest of `base`, each at its model's start shape).
 // The parameters a fit from `start` adjusts: each peak's less those held,
 // and the background's.
 int FreeParameters(const TFitStart& start)
@@ -1060,6 +1060,10 @@ std::size_t SeparateMaxima(const TMeasuredCurve& curve)
     return count;
 }
 
+// The starts of the kinetic models of an automatic choice beyond those the
+// count was searched with (AutomaticModels): each model with the count
+// asked for or, for an automatic count, with one and with two components
+// (the tallest of `base`, each at its model's start shape).
 std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResult& base, std::size_t wanted)
 {
     // Fewer components than the curve has separate maxima cannot describe

@@ -92,8 +92,8 @@ TVarianceLaw FitVarianceLawWeighted(const std::vector<double>& s, const std::vec
     return best;
 }
 
-// Two passes with the weights from the law are enough: the weights of a
-// third change by well under the bands' own scatter.
+// One pass weighted by the bands' own estimates, then two by the law: the
+// weights of a third would change by well under the bands' own scatter.
 constexpr int kVarianceLawPasses = 3;
 
 TVarianceLaw FitVarianceLaw(const std::vector<double>& s, const std::vector<double>& v)
