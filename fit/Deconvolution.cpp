@@ -952,6 +952,25 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
     return line;
 }
 
+// One search per kinetic model and background choice.
+struct TSearchChoice {
+    const TKineticModel* kinetics;
+    bool background;
+};
+
+// The order the searches run in: for an automatic count those with the
+// background first, then those without it, which keep up with them or stop
+// (FarBehind); for a given count all in one wave.
+std::vector<std::vector<std::size_t>> SearchWaves(const std::vector<TSearchChoice>& choices, bool automatic)
+{
+    std::vector<std::vector<std::size_t>> waves(automatic ? 2 : 1);
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        waves[!automatic || choices[k].background ? 0 : 1].push_back(k);
+    if (waves.back().empty())
+        waves.pop_back();
+    return waves;
+}
+
 // search(k, threads) for each choice, wave after wave, two at a time within
 // a wave where there are two threads; the results in the choices' order.
 template <class TSearch>
@@ -1362,30 +1381,18 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         throw ECurveError(0, "the curve has " + std::to_string(N) +
                                  " points, too few for a peak and the "
                                  "background's 3 parameters");
-    // One search per kinetic model and background choice, two at a time
-    // where there are two threads.
-    struct TChoice {
-        const TKineticModel* kinetics;
-        bool background;
-    };
-    std::vector<TChoice> choices;
+    std::vector<TSearchChoice> choices;
     for (const TKineticModel* model : models)
-        for (bool background : backgrounds)
+        for (const bool background : backgrounds)
             choices.push_back({model, background});
     std::vector<TCountLog> logs(choices.size());
-    // An automatic count searches with the background first; the searches
-    // without it then keep up with those or stop (FarBehind).
-    const bool automatic = options.peaks == 0 && options.start.empty();
-    std::vector<std::vector<std::size_t>> waves(automatic ? 2 : 1);
-    std::vector<const TCountLog*> withBackground;
-    for (std::size_t k = 0; k < choices.size(); ++k) {
-        const bool first = !automatic || choices[k].background;
-        waves[first ? 0 : 1].push_back(k);
-        if (automatic && choices[k].background)
-            withBackground.push_back(&logs[k]);
-    }
+    const std::vector<std::vector<std::size_t>> waves =
+        SearchWaves(choices, options.peaks == 0 && options.start.empty());
+    std::vector<const TCountLog*> firstWave; // what a search without the background keeps up with
+    for (const std::size_t k : waves.front())
+        firstWave.push_back(&logs[k]);
     const auto search = [&](std::size_t k, int searchThreads) {
-        const TChoice choice = choices[k];
+        const TSearchChoice choice = choices[k];
         TContext c{curve,
                    judged,
                    choice.kinetics,
@@ -1397,8 +1404,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                    options.escapePower,
                    &logs[k],
                    options.background != TBackgroundChoice::None};
-        if (!choice.background)
-            c.rivals = withBackground;
+        if (!choice.background && waves.size() > 1)
+            c.rivals = firstWave;
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
