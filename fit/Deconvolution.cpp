@@ -214,6 +214,9 @@ struct TContext {
     // The finished searches a search without the background must keep up
     // with (TSearchSettings::rivalMargin); empty: none.
     std::vector<const TCountLog*> rivals = {};
+    // Threads a search run beside this one lends it once it has finished
+    // (null: none).  Each fit is the same on any number of threads.
+    const std::atomic<int>* lent = nullptr;
 };
 
 // Whether the search in `c`, having grown to `count` components with
@@ -253,7 +256,9 @@ TFitResult Fit(const TContext& c, TFitStart start)
 std::vector<TFitResult> FitAll(const TContext& c, const std::vector<TFitStart>& starts)
 {
     std::vector<TFitResult> results(starts.size());
-    const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(c.threads, starts.size()));
+    const int available = c.threads + (c.lent != nullptr ? c.lent->load() : 0);
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(available), starts.size()));
     if (threads == 1) {
         for (std::size_t s = 0; s < starts.size(); ++s)
             results[s] = Fit(c, starts[s]);
@@ -971,8 +976,18 @@ std::vector<std::vector<std::size_t>> SearchWaves(const std::vector<TSearchChoic
     return waves;
 }
 
-// search(k, threads) for each choice, wave after wave, two at a time within
-// a wave where there are two threads; the results in the choices' order.
+// The logs of the searches `which`.
+std::vector<const TCountLog*> LogsOf(const std::vector<std::size_t>& which, const std::vector<TCountLog>& logs)
+{
+    std::vector<const TCountLog*> these;
+    for (const std::size_t k : which)
+        these.push_back(&logs[k]);
+    return these;
+}
+
+// search(k, threads, lent) for each choice, wave after wave, two at a time
+// within a wave where there are two threads; the results in the choices'
+// order.
 template <class TSearch>
 std::vector<std::optional<TFitResult>>
 RunSearches(const TSearch& search, const std::vector<std::vector<std::size_t>>& waves, std::size_t count, int threads)
@@ -982,13 +997,21 @@ RunSearches(const TSearch& search, const std::vector<std::vector<std::size_t>>& 
         for (std::size_t w = 0; w < wave.size(); w += 2) {
             const std::size_t k = wave[w];
             if (w + 1 < wave.size() && threads > 1) {
-                auto other = std::async(std::launch::async, search, wave[w + 1], std::max(1, threads / 2));
-                found[k] = search(k, std::max(1, threads - threads / 2));
+                // Whichever finishes first lends its threads to the other.
+                std::atomic<int> lent{0};
+                const int mine = std::max(1, threads - threads / 2), theirs = std::max(1, threads / 2);
+                auto other = std::async(std::launch::async, [&, next = wave[w + 1]] {
+                    std::optional<TFitResult> result = search(next, theirs, &lent);
+                    lent += theirs;
+                    return result;
+                });
+                found[k] = search(k, mine, &lent);
+                lent += mine;
                 found[wave[w + 1]] = other.get();
             } else {
-                found[k] = search(k, threads);
+                found[k] = search(k, threads, nullptr);
                 if (w + 1 < wave.size())
-                    found[wave[w + 1]] = search(wave[w + 1], threads);
+                    found[wave[w + 1]] = search(wave[w + 1], threads, nullptr);
             }
         }
     }
@@ -1388,10 +1411,9 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     std::vector<TCountLog> logs(choices.size());
     const std::vector<std::vector<std::size_t>> waves =
         SearchWaves(choices, options.peaks == 0 && options.start.empty());
-    std::vector<const TCountLog*> firstWave; // what a search without the background keeps up with
-    for (const std::size_t k : waves.front())
-        firstWave.push_back(&logs[k]);
-    const auto search = [&](std::size_t k, int searchThreads) {
+    // What a search without the background keeps up with.
+    const std::vector<const TCountLog*> firstWave = LogsOf(waves.front(), logs);
+    const auto search = [&](std::size_t k, int searchThreads, const std::atomic<int>* lent) {
         const TSearchChoice choice = choices[k];
         TContext c{curve,
                    judged,
@@ -1406,6 +1428,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                    options.background != TBackgroundChoice::None};
         if (!choice.background && waves.size() > 1)
             c.rivals = firstWave;
+        c.lent = lent;
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
