@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <span>
+#include <string>
 
 #include "fit/KineticModel.h"
 #include "fit/Deconvolution.h"
@@ -199,6 +201,38 @@ TEST(Deconvolution, IsFreeOfTheSignalsScale)
             // (The noise-free curve is fitted to rounding: FOM 1e-10 %.)
             EXPECT_NEAR(d.fit.fom, reference.fit.fom, 1e-6 * reference.fit.fom + 1e-9);
             EXPECT_TRUE(Meaningless(d, 1, s->curve.T.front()).empty()) << Meaningless(d, 1, s->curve.T.front());
+        }
+    }
+}
+
+// The searches share the threads they have (one lends its own to the other
+// once done, the other models' trials run side by side): the choice must not
+// depend on how many there are.  A counted curve of four overlapping peaks
+// on a background, every model and both background choices searched.
+TEST(Deconvolution, SameResultOnAnyNumberOfThreads)
+{
+    TSynthetic s = Make(Overlapping(4, 1.3), 0.1);
+    std::mt19937_64 random(20261218);
+    double largest = 0;
+    for (const double y : s.curve.I)
+        largest = std::max(largest, y);
+    for (double& y : s.curve.I)
+        y = static_cast<double>(std::poisson_distribution<long>(2e4 * y / largest)(random));
+    s.curve.wholeCounts = true;
+    TDeconvolutionOptions options;
+    options.kinetics = nullptr;
+    options.threads = 1;
+    const TDeconvolution one = Deconvolve(s.curve, options);
+    for (const int threads : {2, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        options.threads = threads;
+        const TDeconvolution d = Deconvolve(s.curve, options);
+        EXPECT_EQ(d.countDecision, one.countDecision);
+        EXPECT_EQ(d.fit.fom, one.fit.fom);
+        ASSERT_EQ(d.fit.peaks.size(), one.fit.peaks.size());
+        for (std::size_t k = 0; k < d.fit.peaks.size(); ++k) {
+            EXPECT_EQ(d.fit.peaks[k].Tm, one.fit.peaks[k].Tm);
+            EXPECT_EQ(d.fit.peaks[k].Et, one.fit.peaks[k].Et);
         }
     }
 }
