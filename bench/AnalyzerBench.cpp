@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tsc-analyzer: from opening a 256-point curve of 4 first-order peaks to the
 // drawn result (read, automatic fit off the interface thread, table, picture
-// painted); and fitting every record of a reader file of 8 TL records of
+// painted); and fitting every record of a reader file of 16 TL records of
 // two peaks each (200 channels), automatic count, to the filled table.
 #include <benchmark/benchmark.h>
 
@@ -63,17 +63,20 @@ void WaitWhileBusy(const TAnalyzerWindow& window)
     }
 }
 
+// A reader's file of a usual sequence: sixteen TL records.
+constexpr int kRecords = 16;
+
 void BM_FitAllRecords(benchmark::State& state)
 {
     QTemporaryDir folder;
     std::string bytes;
     const std::vector<double> T = EvenTemperatures(273.15 + 1, 273.15 + 399, 2);
-    for (int k = 0; k < 8; ++k) {
-        const double Tm = 380 + 5 * k;
+    for (int k = 0; k < kRecords; ++k) {
+        const double Tm = 380 + 5 * (k % 8);
         const std::vector<double> I = PeaksCurrent({{1, Tm, 1.1, 1}, {0.4, Tm + 90, 1.3, 1}}, {273.15, 5, 1}, T);
         bytes += BinTlRecord(3, WholeCounts(I, 5000, 10));
     }
-    const QString path = folder.filePath("eight.binx");
+    const QString path = folder.filePath("sixteen.binx");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -88,7 +91,7 @@ void BM_FitAllRecords(benchmark::State& state)
         WaitWhileBusy(window);
     }
     state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(8 * state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(kRecords * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FitAllRecords)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
