@@ -100,11 +100,12 @@ public:
     explicit THopelessCheck(const TFitStart& start) : start_(start) {}
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override
     {
-        // The lowest cost so far: a step tried and refused may stand far
-        // above it.
+        // Where a stall is asked about, the lowest cost so far: the solver
+        // may try a point far above it on its way down.
         const double lowest = costs_.empty() ? s.cost : std::min(costs_.back(), s.cost);
         costs_.push_back(lowest);
-        if (s.iteration < start_.hopelessAfter || !(2 * lowest > start_.hopelessChi2))
+        const double cost = start_.hopelessStall > 0 ? lowest : s.cost;
+        if (s.iteration < start_.hopelessAfter || !(2 * cost > start_.hopelessChi2))
             return ceres::SOLVER_CONTINUE;
         if (start_.hopelessStall > 0) {
             const std::size_t n = costs_.size();
