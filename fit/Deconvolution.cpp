@@ -979,9 +979,9 @@ std::vector<std::vector<std::size_t>> SearchWaves(const std::vector<TSearchChoic
 // The logs of the searches `which`.
 std::vector<const TCountLog*> LogsOf(const std::vector<std::size_t>& which, const std::vector<TCountLog>& logs)
 {
-    std::vector<const TCountLog*> these;
-    for (const std::size_t k : which)
-        these.push_back(&logs[k]);
+    std::vector<const TCountLog*> these(which.size());
+    for (std::size_t j = 0; j < which.size(); ++j)
+        these[j] = &logs[which[j]];
     return these;
 }
 
