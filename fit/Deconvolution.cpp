@@ -1061,17 +1061,6 @@ TThinned Thinned(const TMeasuredCurve& curve, const TNoise& noise, std::size_t k
     return thin;
 }
 
-// The parameters a fit from `start` adjusts: each peak's less those held,
-// and the background's.
-int FreeParameters(const TFitStart& start)
-{
-    const bool shape = start.kinetics->Shape() != nullptr;
-    int parameters = static_cast<int>(start.peaks.size() * start.kinetics->Parameters()) + (start.background ? 3 : 0);
-    for (const TFitPeak& p : start.peaks)
-        parameters -= (p.holdTm ? 1 : 0) + (p.holdEt ? 1 : 0) + (p.holdB && shape ? 1 : 0);
-    return parameters;
-}
-
 // The maxima of the smoothed curve that no one component can join: each
 // above a tenth of the largest, and between two neighbouring ones the curve
 // falls below half the lower.  Every kinetic model gives one maximum per

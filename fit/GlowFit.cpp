@@ -296,15 +296,13 @@ std::vector<std::vector<double>> StartingBlocks(const TMeasuredCurve& curve, con
     return blocks;
 }
 
-// Every parameter's bounds, the held ones kept constant; returns how many
-// are held.
-int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointers, const TFitStart& start,
-                    const std::vector<TEnergyBy>& by, const TGlowBounds& g)
+// Every parameter's bounds, the held ones kept constant.
+void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointers, const TFitStart& start,
+                     const std::vector<TEnergyBy>& by, const TGlowBounds& g)
 {
     const std::size_t K = start.peaks.size();
     const TShapeParameter* shape = start.kinetics->Shape();
     const int size = static_cast<int>(start.kinetics->Parameters());
-    int held = 0;
     for (std::size_t k = 0; k < K; ++k) {
         double* p = pointers[k];
         problem.SetParameterLowerBound(p, 0, 0);
@@ -327,7 +325,6 @@ int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointer
             constant.push_back(3);
         if (!constant.empty())
             problem.SetManifold(p, new ceres::SubsetManifold(size, constant));
-        held += static_cast<int>(constant.size());
     }
     if (start.background) {
         double* p = pointers[K];
@@ -342,7 +339,6 @@ int BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointer
         problem.SetParameterBlockConstant(pointers[k]);
     if (start.frozenPeaks > 0 && start.background)
         problem.SetParameterBlockConstant(pointers[K]);
-    return held;
 }
 
 // The solution into the result's peaks and background, with standard
@@ -443,6 +439,15 @@ void ReadSolution(const TMeasuredCurve& curve, const TFitStart& start, const std
 
 } // namespace
 
+int FreeParameters(const TFitStart& start)
+{
+    const bool shape = start.kinetics->Shape() != nullptr;
+    int parameters = static_cast<int>(start.peaks.size() * start.kinetics->Parameters()) + (start.background ? 3 : 0);
+    for (const TFitPeak& p : start.peaks)
+        parameters -= (p.holdTm ? 1 : 0) + (p.holdEt ? 1 : 0) + (p.holdB && shape ? 1 : 0);
+    return parameters;
+}
+
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const TFitStart& start)
 {
     const TGlowBounds bounds = BoundsOf(curve);
@@ -463,7 +468,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     problem.AddResidualBlock(
         new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower, depthFineness), nullptr,
         pointers);
-    const int held = BoundParameters(problem, pointers, start, by, bounds);
+    BoundParameters(problem, pointers, start, by, bounds);
 
     ceres::Solver::Summary summary;
     if (Cancelled(start))
@@ -494,7 +499,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
                     summary.termination_type != ceres::USER_FAILURE;
     result.iterations = static_cast<int>(summary.iterations.size()) - 1;
-    result.parameters = static_cast<int>(K * start.kinetics->Parameters()) + (start.background ? 3 : 0) - held;
+    result.parameters = FreeParameters(start);
     ReadSolution(curve, start, by, bounds, blocks, pointers, problem, summary.final_cost, result);
     Statistics(curve, noise, result);
     if (!result.usable)

@@ -127,6 +127,10 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
 // The same with the curve's own noise model.
 TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TFitStart& start);
 
+// The parameters a fit from `start` adjusts (TFitResult::parameters): each
+// peak's less those held, and the background's.
+int FreeParameters(const TFitStart& start);
+
 // The figure of merit of the glow-curve intercomparisons, in %:
 // 100 sum|measured - fit| / sum fit.
 double FigureOfMerit(const std::vector<double>& measured, const std::vector<double>& fit);
