@@ -1153,25 +1153,24 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
     };
     std::vector<TFitStart> starts = OtherKineticsStarts(judge, base, wanted);
     const std::size_t N = judge.curve.T.size();
-    const std::size_t k = (N + kSettings.trialReadings - 1) / kSettings.trialReadings;
+    const std::size_t k = std::max<std::size_t>(1, (N + kSettings.trialReadings - 1) / kSettings.trialReadings);
+    // Given up only late: from the tallest first-order components a
+    // mixed-order curve's one peak stood a million times above what it
+    // needed after four iterations, and came down to it.
+    const double share = static_cast<double>((N + k - 1) / k) / static_cast<double>(N); // of the readings tried on
+    for (TFitStart& start : starts) {
+        start.hopelessChi2 = kSettings.trialHopeless * kSettings.trialMargin *
+                             ChiSquareToBeat(judge, base, FreeParameters(start)) * share;
+        start.hopelessAfter = kSettings.trialHopelessAfter;
+        start.hopelessStall = kSettings.trialStall;
+    }
     std::vector<TFitResult> fits;
-    if (k <= 1) {
+    if (k == 1) {
         fits = FitAll(judge, starts);
     } else {
         const TThinned thin = Thinned(judge.curve, judge.noise, k);
         const TContext c{thin.curve,    thin.noise, judge.kinetics,    judge.background, judge.threads,          {},
                          judge.largest, judge.sink, judge.escapePower, nullptr,          judge.backgroundOffered};
-        // Given up only late: from the tallest first-order components a
-        // mixed-order curve's one peak stood a million times above what it
-        // needed after four iterations, and came down to it.
-        for (TFitStart& start : starts) {
-            const int parameters = FreeParameters(start);
-            start.hopelessChi2 = kSettings.trialHopeless * kSettings.trialMargin *
-                                 ChiSquareToBeat(judge, base, parameters) * static_cast<double>(thin.curve.T.size()) /
-                                 static_cast<double>(N);
-            start.hopelessAfter = kSettings.trialHopelessAfter;
-            start.hopelessStall = kSettings.trialStall;
-        }
         const std::vector<TFitResult> rough = FitAll(c, starts);
         std::optional<std::size_t> chosen;
         for (std::size_t s = 0; s < starts.size(); ++s) {
@@ -1187,6 +1186,7 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
         const TFitResult& r = rough[*chosen];
         TFitStart start = starts[*chosen];
         start.peaks = r.peaks;
+        start.hopelessChi2 = INFINITY; // within reach: fitted to the end
         if (r.background && !r.backgroundAtBound) {
             start.backgroundA = r.backgroundA;
             start.backgroundTheta = r.backgroundTheta;
