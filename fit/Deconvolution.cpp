@@ -1157,7 +1157,8 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
     // Given up only late: from the tallest first-order components a
     // mixed-order curve's one peak stood a million times above what it
     // needed after four iterations, and came down to it.
-    const double share = static_cast<double>((N + k - 1) / k) / static_cast<double>(N); // of the readings tried on
+    const std::size_t tried = (N + k - 1) / k; // every k-th reading
+    const double share = static_cast<double>(tried) / static_cast<double>(N);
     for (TFitStart& start : starts) {
         start.hopelessChi2 = kSettings.trialHopeless * kSettings.trialMargin *
                              ChiSquareToBeat(judge, base, FreeParameters(start)) * share;
