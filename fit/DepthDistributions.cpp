@@ -177,8 +177,7 @@ void AddRate(TDepthDensity density, const J& Et, const J& lnS, const J& width, c
     if (T.empty())
         return;
     const double lnRate = ValueOf(lnS) - std::log(rate);
-    const TDepthRule rule =
-        DepthRule(density, ValueOf(Et), ValueOf(width), T.front(), DeepestDepth(lnRate, T.back(), 0), fineness);
+    const TDepthRule rule = DepthRule(density, ValueOf(Et), ValueOf(width), {T.front(), T.back(), lnRate, 0}, fineness);
     const J sOverB = exp(lnS) / rate;
     const double sOverBValue = ValueOf(sOverB);
     cache.depths.resize(rule.t.size());
@@ -269,7 +268,7 @@ double LnRateOf(TDepthDensity density, double Et, double Tm, double width, doubl
     const double guess = LevelLnRate(centre, Tm, power);
     double cut = guess + kRateMargin, x = NAN;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const TDepthRule rule = DepthRule(density, Et, width, std::min(To, Tm), DeepestDepth(cut, Tm, power));
+        const TDepthRule rule = DepthRule(density, Et, width, {std::min(To, Tm), Tm, cut, power});
         if (rule.t.empty())
             return NAN;
         const TAtMaximum m = TermsAtMaximum(
@@ -312,7 +311,7 @@ bool AddPeakOf(TDepthDensity density, const J* p, TEnergyBy by, double To, const
     TAtMaximum m;
     std::vector<double> slopes;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        rule = DepthRule(density, ac / kEnergyToKelvin, ValueOf(p[3]), T.front(), DeepestDepth(cut, Thigh, power),
+        rule = DepthRule(density, ac / kEnergyToKelvin, ValueOf(p[3]), {T.front(), Thigh, cut, power},
                          cache.depthFineness);
         if (rule.t.empty())
             return false;
@@ -422,21 +421,28 @@ private:
 
 } // namespace
 
-TDepthRule DepthRule(TDepthDensity density, double Et, double width, double Tlow, double aCut, double fineness)
+TDepthRule DepthRule(TDepthDensity density, double Et, double width, const TDepthSpan& span, double fineness)
 {
     TDepthRule rule;
     const TDensityRange range = RangeOf(density, fineness);
-    if (!(width > 0) || !(Tlow > 0) || !std::isfinite(Et) || !(fineness > 0))
+    if (!(width > 0) || !(span.Tlow > 0) || !std::isfinite(Et) || !(fineness > 0))
         return rule;
+    const double aCut = DeepestDepth(span.lnRate, span.Thigh, span.power);
     const double low = std::max(range.least, (kMinEnergy - Et) / width);
     const double high = std::isnan(aCut) ? range.most : std::min(range.most, (aCut / kEnergyToKelvin - Et) / width);
     if (!(high > low))
         return rule;
-    const double span = high - low;
-    const double wanted = std::max(span / range.panel, span * width / (kPanelInKT * kBoltzmannEv * Tlow));
+    // A depth a has released e^-30 of its charge only once a/T falls to
+    // aCut/Thigh (DeepestDepth), so none glows below aLow Thigh/aCut: the
+    // panels are set by that temperature where it lies above the first
+    // reading (a curve logged from a few kelvins, or a deep distribution).
+    const double aLow = (Et + width * low) * kEnergyToKelvin;
+    const double Tglow = aCut > 0 && span.Thigh > 0 ? std::max(span.Tlow, aLow * span.Thigh / aCut) : span.Tlow;
+    const double wanted =
+        std::max((high - low) / range.panel, (high - low) * width / (kPanelInKT * kBoltzmannEv * Tglow));
     const int panels =
         static_cast<int>(std::ceil(fineness * std::min(wanted, static_cast<double>(kMostPanels))) + 1e-9);
-    const double h = span / panels;
+    const double h = (high - low) / panels;
     rule.t.reserve(8 * static_cast<std::size_t>(panels));
     rule.weight.reserve(rule.t.capacity());
     for (int k = 0; k < panels; ++k) {

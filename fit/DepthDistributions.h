@@ -26,19 +26,26 @@ const TKineticModel& ExponentialDepths();
 
 enum class TDepthDensity { Gaussian, Exponential };
 
+// The temperatures over which a distribution's depths are summed: from
+// Tlow (the first reading) to Thigh, at s/B = exp(lnRate), with an escape
+// rate's power of T.
+struct TDepthSpan {
+    double Tlow, Thigh, lnRate;
+    int power;
+};
+
 // The quadrature over depths E = Et + width t: nodes t and weights, the
 // density of t included (a full distribution's weights sum to 1).  The
 // depths from the density's range (t in [-8, 8] for the Gaussian, [0, 28]
 // for the exponential: each leaves out less than 1e-12 of the traps) that
-// lie between kMinEnergy and aCut (as a = E q/k: the depth beyond which no
-// trap empties within the readings), by 8-point Gauss-Legendre rules on
-// equal panels no wider than a depth's glow changes over (k Tlow, Tlow the
-// lowest temperature), `fineness` times as many as the models use.  Empty
-// where no depth is left.
+// lie above kMinEnergy and below the depth that empties by Thigh, by
+// 8-point Gauss-Legendre rules on equal panels no wider than a depth's glow
+// changes over (k T, T the lowest temperature at which any of them glows),
+// `fineness` times as many as the models use.  Empty where no depth is left.
 struct TDepthRule {
     std::vector<double> t, weight;
 };
-TDepthRule DepthRule(TDepthDensity density, double Et, double width, double Tlow, double aCut, double fineness = 1);
+TDepthRule DepthRule(TDepthDensity density, double Et, double width, const TDepthSpan& span, double fineness = 1);
 
 // The fineness of the rule in the search's fits, which only compare counts
 // and models: half the depths, within 4e-6 of a peak's height over widths

@@ -127,9 +127,33 @@ TEST(DepthDistributions, FormsAgreeWithIntegratedRateEquations)
     }
 }
 
+// Readings from far below where any depth glows (here from 40 K, every
+// 10 K up to 250 K): the quadrature's panels follow the lowest temperature
+// at which a depth of the distribution glows, not the first reading, and
+// both forms still agree with the independent integration to 1e-6.
+TEST(DepthDistributions, ReadingsFromFarBelowTheGlow)
+{
+    for (const TDepthCase& c : {kCases[2], kCases[5]}) {
+        const std::string name = NameOf(c.shape, c.width);
+        const TKineticModel& model = ModelOf(c.shape);
+        std::vector<double> T = Readings(40, 240, 10);
+        for (double t : Readings(250, 700))
+            T.push_back(t);
+        const double lnS = model.LnRate(c.Et, c.Tm, c.width, T.front(), 0);
+        ASSERT_TRUE(std::isfinite(lnS)) << name;
+        const std::vector<double> reference = DistributionGlow(c.shape, c.Et, c.width, std::exp(lnS), 1, T);
+        EXPECT_LT(Apart(RatePeak(model, c.Et, lnS, c.width, 1, 1, T), reference), 1e-6) << name;
+        const std::size_t top = static_cast<std::size_t>(std::lower_bound(T.begin(), T.end(), c.Tm - 1e-9) - T.begin());
+        const double p[4] = {reference[top], c.Tm, c.Et, c.width};
+        const std::vector<double> peak = Peak(model, p, TEnergyBy::Energy, T);
+        EXPECT_LT(Apart(peak, reference), 1e-6) << name;
+    }
+}
+
 // The quadrature over depths against one eight times finer, widths up to
 // the largest the fit allows and readings from 100 K (the narrowest glow of
-// a depth, k T, the panels' scale): 1e-9 of the height.
+// a depth, k T, the panels' scale), and from 40 K, far below where any of
+// those depths glows: 1e-9 of the height.
 TEST(DepthDistributions, QuadratureMatchesAFinerRule)
 {
     struct TRuleCase {
@@ -142,6 +166,7 @@ TEST(DepthDistributions, QuadratureMatchesAFinerRule)
         {TDepthDensity::Gaussian, 0.1, 0.4, 25, 100},     {TDepthDensity::Exponential, 1e-4, 1.0, 30, 250},
         {TDepthDensity::Exponential, 0.02, 1.0, 30, 250}, {TDepthDensity::Exponential, 0.15, 1.2, 28, 250},
         {TDepthDensity::Exponential, 0.5, 1.2, 28, 250},  {TDepthDensity::Exponential, 0.1, 0.3, 25, 100},
+        {TDepthDensity::Gaussian, 0.15, 1.4, 28, 40},     {TDepthDensity::Exponential, 0.15, 1.2, 28, 40},
     };
     for (const TRuleCase& c : cases) {
         const std::vector<double> T = Readings(c.from, c.from + 450);

@@ -41,6 +41,12 @@ inline std::vector<long double> TrappedFraction(long double E, long double s, lo
     n[0] = 1;
     for (std::size_t i = 1; i < T.size() && logN > -200; ++i) {
         const long double from = T[i - 1], span = T[i] - T[i - 1];
+        // Below where the depth glows the step is bounded by its value at
+        // the interval's end: under 1e-20 it changes n by less than that.
+        if (-slope(T[i]) * span < 1e-20L) {
+            n[i] = std::exp(logN);
+            continue;
+        }
         const long steps = std::max(2L, static_cast<long>(std::ceil(a * span / (from * from) / 0.05L)));
         const long double h = span / static_cast<long double>(steps);
         for (long k = 0; k < steps; ++k) {
