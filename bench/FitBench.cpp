@@ -8,6 +8,7 @@
 
 #include "fit/Deconvolution.h"
 #include "fit/GlowFit.h"
+#include "fit/NoiseModel.h"
 #include "model/TrapLevels.h"
 
 using namespace tsc;
@@ -46,8 +47,11 @@ void BM_FitFromNearbyStarts(benchmark::State& state)
     TFitStart start;
     for (const TFitPeak& p : s.truth)
         start.peaks.push_back({p.Im * 0.8, p.Tm + 3, p.Et * 0.9, 1});
+    // The noise is estimated once per curve, as the deconvolution does: the
+    // fit alone is timed.
+    const TNoise noise = EstimateNoise(s.curve);
     for (auto _ : state)
-        benchmark::DoNotOptimize(FitGlowCurve(s.curve, start));
+        benchmark::DoNotOptimize(FitGlowCurve(s.curve, noise, start));
 }
 BENCHMARK(BM_FitFromNearbyStarts)->Args({4, 256})->Args({1, 256})->Args({10, 256})->Unit(benchmark::kMillisecond);
 
