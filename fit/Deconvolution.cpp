@@ -1356,6 +1356,39 @@ TDeconvolution FinalWithKinetics(const TContext& judge, TContext chosen, const T
     return d;
 }
 
+// Whether a fit's shape parameter sits on one of its limits, where the
+// solver's steps are cut back onto the bound and the final fit crawls.
+bool ShapeOnLimit(const TFitResult& fit)
+{
+    const TShapeParameter* shape = fit.kinetics != nullptr ? fit.kinetics->Shape() : nullptr;
+    return shape != nullptr && std::any_of(fit.peaks.begin(), fit.peaks.end(), [&](const TFitPeak& p) {
+               return !p.holdB && (p.b <= shape->fittedLeast || p.b >= shape->fittedMost);
+           });
+}
+
+// The decided fit taken to its minimum where a shape parameter sits on its
+// limit: held there while the rest converge (TFitStart::holdPinned).  The
+// fits that decided the count and the kinetics crawl along the bound and
+// stop short (after 200 iterations on four of the development set's
+// curves); their decisions stand, the report takes the better fit.
+TDeconvolution Polished(const TContext& chosen, TDeconvolution d)
+{
+    if (!ShapeOnLimit(d.fit))
+        return d;
+    const TContext like{chosen.curve, d.noise,        d.fit.kinetics, d.fit.background,  1,
+                        {},           chosen.largest, chosen.sink,    chosen.escapePower};
+    TFitStart start = StartWith(like, d.fit.peaks, &d.fit, TFitStart::TPrecision::Final);
+    start.holdPinned = true;
+    TFitResult polished = Fit(like, start);
+    if (!polished.usable || !Valid(like, polished) || !(polished.chi2 < d.fit.chi2))
+        return d;
+    TDeconvolution fresh = Finish(chosen.curve, d.noise, std::move(polished));
+    d.fit = std::move(fresh.fit);
+    d.bic = fresh.bic;
+    d.warnings = std::move(fresh.warnings);
+    return d;
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -1453,8 +1486,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     chosen.kinetics = d.fit.kinetics;
     chosen.background = d.fit.background;
     if (wanted > 0 || !(judged.modelError > 0))
-        return d;
-    return SettleCount(judge, chosen, std::move(d), logs[index], options.errors, threads);
+        return Polished(chosen, std::move(d));
+    return Polished(chosen, SettleCount(judge, chosen, std::move(d), logs[index], options.errors, threads));
 }
 
 } // namespace
@@ -1485,6 +1518,7 @@ TDeconvolution Refit(const TMeasuredCurve& curve, const TFitStart& start, const 
     full.backgroundOffset /= scale;
     full.precision = TFitStart::TPrecision::Final;
     full.frozenPeaks = 0;
+    full.holdPinned = true;
     TFitResult fit = FitGlowCurve(scaled, noise, full);
     if (!fit.usable)
         throw ECurveError(0, "the refit failed: no finite solution from these values");

@@ -297,8 +297,29 @@ std::vector<std::vector<double>> StartingBlocks(const TMeasuredCurve& curve, con
 }
 
 // Every parameter's bounds, the held ones kept constant.
+// Which values of each block (the peaks', then the background's) are held:
+// the user's, or (`pinned`) those a fit holds on their bounds.
+using THeld = std::vector<std::vector<bool>>;
+
+THeld UserHeld(const TFitStart& start, const std::vector<std::vector<double>>& blocks)
+{
+    const bool shaped = start.kinetics->Shape() != nullptr;
+    THeld held(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        held[b].assign(blocks[b].size(), false);
+        if (b < start.peaks.size()) {
+            const TFitPeak& s = start.peaks[b];
+            held[b][1] = s.holdTm;
+            held[b][2] = s.holdEt;
+            if (shaped)
+                held[b][3] = s.holdB;
+        }
+    }
+    return held;
+}
+
 void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointers, const TFitStart& start,
-                     const std::vector<TEnergyBy>& by, const TGlowBounds& g)
+                     const std::vector<TEnergyBy>& by, const TGlowBounds& g, const THeld& pinned = {})
 {
     const std::size_t K = start.peaks.size();
     const TShapeParameter* shape = start.kinetics->Shape();
@@ -317,13 +338,13 @@ void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointe
         }
         const TFitPeak& s = start.peaks[k];
         std::vector<int> constant;
-        if (s.holdTm)
-            constant.push_back(1);
-        if (s.holdEt)
-            constant.push_back(2);
-        if (s.holdB && shape != nullptr)
-            constant.push_back(3);
-        if (!constant.empty())
+        for (int i = 0; i < size; ++i)
+            if ((i == 1 && s.holdTm) || (i == 2 && s.holdEt) || (i == 3 && s.holdB && shape != nullptr) ||
+                (k < pinned.size() && pinned[k][static_cast<std::size_t>(i)]))
+                constant.push_back(i);
+        if (static_cast<int>(constant.size()) == size)
+            problem.SetParameterBlockConstant(p);
+        else if (!constant.empty())
             problem.SetManifold(p, new ceres::SubsetManifold(size, constant));
     }
     if (start.background) {
@@ -334,11 +355,201 @@ void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointe
         problem.SetParameterUpperBound(p, 1, g.thetaHigh);
         problem.SetParameterLowerBound(p, 2, 0);
         problem.SetParameterUpperBound(p, 2, 10 * g.largest);
+        std::vector<int> constant;
+        for (int i = 0; i < 3; ++i)
+            if (K < pinned.size() && pinned[K][static_cast<std::size_t>(i)])
+                constant.push_back(i);
+        if (constant.size() == 3)
+            problem.SetParameterBlockConstant(p);
+        else if (!constant.empty())
+            problem.SetManifold(p, new ceres::SubsetManifold(3, constant));
     }
     for (std::size_t k = 0; k < std::min(start.frozenPeaks, K); ++k)
         problem.SetParameterBlockConstant(pointers[k]);
     if (start.frozenPeaks > 0 && start.background)
         problem.SetParameterBlockConstant(pointers[K]);
+}
+
+// Whether a value's bounds are the model's own limits, where a fit may
+// rightly end: a general order's b at 1 (first order) or 2 (second), an
+// empty background (its amplitude or offset at 0).  The others' bounds
+// (heights, maxima, widths, the background's rise) only keep the solver
+// away from nonsense, and a value on them makes the fit invalid.
+bool LimitOfModel(std::size_t block, std::size_t value, std::size_t peaks) { return block < peaks && value == 3; }
+
+// The free values that sit exactly on such a limit, where the solver's
+// projection of a step leaves them.
+THeld OnBounds(const ceres::Problem& problem, const std::vector<double*>& pointers,
+               const std::vector<std::vector<double>>& blocks, const THeld& held, std::size_t peaks)
+{
+    THeld on(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        on[b].assign(blocks[b].size(), false);
+        if (problem.IsParameterBlockConstant(pointers[b]))
+            continue;
+        for (std::size_t j = 0; j < blocks[b].size(); ++j) {
+            const int i = static_cast<int>(j);
+            const double v = blocks[b][j];
+            on[b][j] = !held[b][j] && LimitOfModel(b, j, peaks) &&
+                       (v == problem.GetParameterLowerBound(pointers[b], i) ||
+                        v == problem.GetParameterUpperBound(pointers[b], i));
+        }
+    }
+    return on;
+}
+
+bool Any(const THeld& values)
+{
+    return std::any_of(values.begin(), values.end(),
+                       [](const std::vector<bool>& b) { return std::find(b.begin(), b.end(), true) != b.end(); });
+}
+
+// Ends the solver once the same free values have sat on their bounds for
+// kPinnedSteps successful steps in a row.  Its steps are found without the
+// bounds and then cut back onto them, so that the linear model overstates
+// what a step gains: the trust region shrinks and the fit crawls along the
+// bound for a hundred iterations or more (on the development set, the
+// general order's b at 1 or 2 and an empty background held four of every
+// five iterations of the search's whole fits).  Held there, the rest
+// converge in a few.
+class TPinWatch : public ceres::IterationCallback {
+public:
+    static constexpr int kPinnedSteps = 3;
+    TPinWatch(const ceres::Problem& problem, const std::vector<double*>& pointers,
+              const std::vector<std::vector<double>>& blocks, const THeld& held, std::size_t peaks)
+        : problem_(problem), pointers_(pointers), blocks_(blocks), held_(held), peaks_(peaks)
+    {
+    }
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override
+    {
+        if (!s.step_is_successful)
+            return ceres::SOLVER_CONTINUE;
+        THeld on = OnBounds(problem_, pointers_, blocks_, held_, peaks_);
+        if (!Any(on)) {
+            steps_ = 0;
+            return ceres::SOLVER_CONTINUE;
+        }
+        steps_ = on == pinned_ ? steps_ + 1 : 1;
+        pinned_ = std::move(on);
+        if (steps_ < kPinnedSteps)
+            return ceres::SOLVER_CONTINUE;
+        triggered_ = true;
+        return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+    }
+    bool Triggered() const { return triggered_; }
+    const THeld& Pinned() const { return pinned_; }
+
+private:
+    const ceres::Problem& problem_;
+    const std::vector<double*>& pointers_;
+    const std::vector<std::vector<double>>& blocks_;
+    const THeld& held_;
+    std::size_t peaks_;
+    THeld pinned_;
+    int steps_ = 0;
+    bool triggered_ = false;
+};
+
+// What a problem over the fit's values is made of: each solve with other
+// values held on their bounds takes a problem of its own over the same
+// values.
+struct TProblemParts {
+    const TMeasuredCurve& curve;
+    const TNoise& noise;
+    const std::vector<TEnergyBy>& by;
+    const TFitStart& start;
+    const TGlowBounds& bounds;
+    const std::vector<double*>& pointers;
+    double depthFineness;
+
+    std::unique_ptr<ceres::Problem> Make(const THeld& pinned, bool bounded = true) const
+    {
+        auto problem = std::make_unique<ceres::Problem>();
+        problem->AddResidualBlock(
+            new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower, depthFineness),
+            nullptr, pointers);
+        if (bounded)
+            BoundParameters(*problem, pointers, start, by, bounds, pinned);
+        return problem;
+    }
+};
+
+// Solves more held than kPinRounds times would chase a fit that slides from
+// bound to bound; the last round runs to the end without the watch.
+constexpr int kPinRounds = 3;
+
+THeld Union(const THeld& a, const THeld& b)
+{
+    if (a.empty())
+        return b;
+    THeld u = a;
+    for (std::size_t k = 0; k < u.size() && k < b.size(); ++k)
+        for (std::size_t j = 0; j < u[k].size() && j < b[k].size(); ++j)
+            u[k][j] = u[k][j] || b[k][j];
+    return u;
+}
+
+// Whether the cost would draw any value held on its bound back inside: its
+// gradient there points into the allowed range.
+bool DrawnInside(const TProblemParts& parts, const ceres::Problem& bounded, const THeld& pinned,
+                 const std::vector<std::vector<double>>& blocks)
+{
+    const std::unique_ptr<ceres::Problem> plain = parts.Make({}, false);
+    double cost = 0;
+    std::vector<double> gradient;
+    if (!plain->Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, &gradient, nullptr))
+        return false;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::size_t j = 0; j < blocks[b].size(); ++j, ++at) {
+            if (b >= pinned.size() || !pinned[b][j] || at >= gradient.size())
+                continue;
+            const bool low = blocks[b][j] == bounded.GetParameterLowerBound(parts.pointers[b], static_cast<int>(j));
+            if (low ? gradient[at] < 0 : gradient[at] > 0)
+                return true;
+        }
+    return false;
+}
+
+// Solves `problem`.  Where values come to sit on their bounds (TPinWatch),
+// solves on with them held there; at the end, where the cost would draw one
+// back inside, once more with every value free.  The summary of the last
+// solve; the iterations of all.
+int SolveHoldingPinned(const TProblemParts& parts, ceres::Problem& problem, ceres::Solver::Options options,
+                       const std::vector<std::vector<double>>& blocks, bool watch, ceres::Solver::Summary& summary)
+{
+    const int budget = options.max_num_iterations;
+    const std::vector<ceres::IterationCallback*> callbacks = options.callbacks;
+    const THeld user = UserHeld(parts.start, blocks);
+    THeld pinned;
+    int used = 0;
+    std::unique_ptr<ceres::Problem> narrowed;
+    ceres::Problem* current = &problem;
+    for (int round = 0;; ++round) {
+        const THeld held = Union(user, pinned);
+        TPinWatch pinWatch(*current, parts.pointers, blocks, held, parts.start.peaks.size());
+        const bool watching = watch && round < kPinRounds;
+        options.callbacks = callbacks;
+        if (watching)
+            options.callbacks.push_back(&pinWatch);
+        options.update_state_every_iteration = watching;
+        options.max_num_iterations = budget - used;
+        ceres::Solve(options, current, &summary);
+        used += static_cast<int>(summary.iterations.size()) - 1;
+        if (!pinWatch.Triggered() || used >= budget || Cancelled(parts.start))
+            break;
+        pinned = Union(pinned, pinWatch.Pinned());
+        narrowed = parts.Make(pinned);
+        current = narrowed.get();
+    }
+    if (Any(pinned) && used < budget && !Cancelled(parts.start) && DrawnInside(parts, problem, pinned, blocks)) {
+        options.callbacks = callbacks;
+        options.update_state_every_iteration = false;
+        options.max_num_iterations = budget - used;
+        ceres::Solve(options, &problem, &summary);
+        used += static_cast<int>(summary.iterations.size()) - 1;
+    }
+    return used;
 }
 
 // The solution into the result's peaks and background, with standard
@@ -356,17 +567,7 @@ void ReadSolution(const TMeasuredCurve& curve, const TFitStart& start, const std
     const int N = static_cast<int>(T.size());
     const double variance = N > result.parameters ? 2 * finalCost / (N - result.parameters) : NAN;
     // The held values of each block: no column of the Jacobian.
-    std::vector<std::vector<bool>> held(blocks.size());
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        held[b].assign(blocks[b].size(), false);
-        if (b < K) {
-            const TFitPeak& s = start.peaks[b];
-            held[b][1] = s.holdTm;
-            held[b][2] = s.holdEt;
-            if (shaped)
-                held[b][3] = s.holdB;
-        }
-    }
+    const THeld held = UserHeld(start, blocks);
     std::optional<Eigen::MatrixXd> covariance;
     if (start.precision == TFitStart::TPrecision::Final && start.frozenPeaks == 0 && result.usable &&
         std::isfinite(variance))
@@ -463,12 +664,10 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     for (std::size_t b = 0; b < blocks.size(); ++b)
         pointers[b] = blocks[b].data();
 
-    ceres::Problem problem;
     const double depthFineness = start.precision == TFitStart::TPrecision::Final ? 1.0 : kSearchDepthFineness;
-    problem.AddResidualBlock(
-        new TGlowCost(curve, noise, by, *start.kinetics, start.background, start.escapePower, depthFineness), nullptr,
-        pointers);
-    BoundParameters(problem, pointers, start, by, bounds);
+    const TProblemParts parts{curve, noise, by, start, bounds, pointers, depthFineness};
+    const std::unique_ptr<ceres::Problem> bounded = parts.Make({});
+    ceres::Problem& problem = *bounded;
 
     ceres::Solver::Summary summary;
     if (Cancelled(start))
@@ -487,7 +686,9 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
         hopelessCheck.emplace(start);
         options.callbacks.push_back(&*hopelessCheck);
     }
-    ceres::Solve(options, &problem, &summary);
+    // A fit given up by its chi-square counts its iterations from its start.
+    const bool watch = start.holdPinned && !hopelessCheck && start.frozenPeaks == 0;
+    const int iterations = SolveHoldingPinned(parts, problem, options, blocks, watch, summary);
     if (Cancelled(start))
         throw EFitCancelled();
 
@@ -498,7 +699,7 @@ TFitResult FitGlowCurve(const TMeasuredCurve& curve, const TNoise& noise, const 
     result.background = start.background;
     result.usable = std::isfinite(summary.final_cost) && summary.termination_type != ceres::FAILURE &&
                     summary.termination_type != ceres::USER_FAILURE;
-    result.iterations = static_cast<int>(summary.iterations.size()) - 1;
+    result.iterations = iterations;
     result.parameters = FreeParameters(start);
     ReadSolution(curve, start, by, bounds, blocks, pointers, problem, summary.final_cost, result);
     Statistics(curve, noise, result);
