@@ -370,11 +370,13 @@ void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointe
         problem.SetParameterBlockConstant(pointers[K]);
 }
 
-// Whether a value's bounds are the model's own limits, where a fit may
-// rightly end: a general order's b at 1 (first order) or 2 (second), an
-// empty background (its amplitude or offset at 0).  The others' bounds
-// (heights, maxima, widths, the background's rise) only keep the solver
-// away from nonsense, and a value on them makes the fit invalid.
+// Whether a value's bounds are its model's own limits, where a fit may
+// rightly end: the shape parameter's (a general order's b at 1, first
+// order, or 2, second order; a distribution at its narrowest).  The other
+// bounds (heights, maxima, E/kTm, the background's) only keep the solver
+// away from nonsense, and a component on them is not counted.  (An empty
+// background was held too in a trial that held the searches' fits: their
+// extra components then went to the E/kTm bounds instead.)
 bool LimitOfModel(std::size_t block, std::size_t value, std::size_t peaks) { return block < peaks && value == 3; }
 
 // The free values that sit exactly on such a limit, where the solver's
