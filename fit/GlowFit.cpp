@@ -355,14 +355,6 @@ void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointe
         problem.SetParameterUpperBound(p, 1, g.thetaHigh);
         problem.SetParameterLowerBound(p, 2, 0);
         problem.SetParameterUpperBound(p, 2, 10 * g.largest);
-        std::vector<int> constant;
-        for (int i = 0; i < 3; ++i)
-            if (K < pinned.size() && pinned[K][static_cast<std::size_t>(i)])
-                constant.push_back(i);
-        if (constant.size() == 3)
-            problem.SetParameterBlockConstant(p);
-        else if (!constant.empty())
-            problem.SetManifold(p, new ceres::SubsetManifold(3, constant));
     }
     for (std::size_t k = 0; k < std::min(start.frozenPeaks, K); ++k)
         problem.SetParameterBlockConstant(pointers[k]);
