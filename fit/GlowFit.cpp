@@ -512,6 +512,10 @@ bool DrawnInside(const TProblemParts& parts, const ceres::Problem& bounded, cons
 int SolveHoldingPinned(const TProblemParts& parts, ceres::Problem& problem, ceres::Solver::Options options,
                        const std::vector<std::vector<double>>& blocks, bool watch, ceres::Solver::Summary& summary)
 {
+    if (!watch) {
+        ceres::Solve(options, &problem, &summary);
+        return static_cast<int>(summary.iterations.size()) - 1;
+    }
     const int budget = options.max_num_iterations;
     const std::vector<ceres::IterationCallback*> callbacks = options.callbacks;
     const THeld user = UserHeld(parts.start, blocks);
@@ -522,7 +526,7 @@ int SolveHoldingPinned(const TProblemParts& parts, ceres::Problem& problem, cere
     for (int round = 0;; ++round) {
         const THeld held = Union(user, pinned);
         TPinWatch pinWatch(*current, parts.pointers, blocks, held, parts.start.peaks.size());
-        const bool watching = watch && round < kPinRounds;
+        const bool watching = round < kPinRounds;
         options.callbacks = callbacks;
         if (watching)
             options.callbacks.push_back(&pinWatch);
