@@ -1020,10 +1020,12 @@ RunSearches(const TSearch& search, const std::vector<std::vector<std::size_t>>& 
 
 // The chosen search's result fitted to its last digits, with its standard
 // errors and (for an automatic count, `log` not null) what decided it.
-TDeconvolution FinalFit(const TContext& chosen, TFitResult best, const TCountLog* log)
+TDeconvolution FinalFit(const TContext& chosen, TFitResult best, const TCountLog* log, bool holdPinned = false)
 {
     const std::string decision = log != nullptr ? CountDecision(best, *log) : std::string();
-    TFitResult final = Fit(chosen, StartWith(chosen, best.peaks, &best, TFitStart::TPrecision::Final));
+    TFitStart start = StartWith(chosen, best.peaks, &best, TFitStart::TPrecision::Final);
+    start.holdPinned = holdPinned;
+    TFitResult final = Fit(chosen, start);
     if (final.usable)
         best = std::move(final);
     TDeconvolution d = Finish(chosen.curve, chosen.noise, best);
@@ -1332,7 +1334,7 @@ TDeconvolution SettleCount(const TContext& judge, const TContext& chosen, TDecon
 // choice, a model OtherKinetics prefers, fitted to its last digits in
 // `chosen`'s context with that model; the count's line says which.
 TDeconvolution FinalWithKinetics(const TContext& judge, TContext chosen, const TFitResult& base, const TCountLog& log,
-                                 std::size_t wanted, bool kineticsChosen, int threads)
+                                 std::size_t wanted, bool kineticsChosen, int threads, bool last)
 {
     std::optional<TFitResult> other;
     if (kineticsChosen) {
@@ -1344,7 +1346,7 @@ TDeconvolution FinalWithKinetics(const TContext& judge, TContext chosen, const T
     const TFitResult& picked = other ? *other : base;
     chosen.kinetics = picked.kinetics;
     chosen.background = picked.background;
-    TDeconvolution d = FinalFit(chosen, picked, wanted == 0 && !other ? &log : nullptr);
+    TDeconvolution d = FinalFit(chosen, picked, wanted == 0 && !other ? &log : nullptr, last);
     d.countGiven = wanted > 0;
     if (other) {
         char text[160];
@@ -1389,6 +1391,18 @@ TDeconvolution Polished(const TContext& chosen, TDeconvolution d)
     return d;
 }
 
+// The parameters of the smallest model tried: the fewest a peak of the
+// models takes, times the peaks asked for (at least one), with the
+// background's where it must be fitted.
+std::size_t SmallestModel(const std::vector<const TKineticModel*>& models, const TDeconvolutionOptions& options)
+{
+    std::size_t perPeak = models.front()->Parameters();
+    for (const TKineticModel* model : models)
+        perPeak = std::min(perPeak, model->Parameters());
+    const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
+    return perPeak * static_cast<std::size_t>(asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -1396,13 +1410,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     // counts with.
     const std::vector<const TKineticModel*> models =
         options.kinetics != nullptr ? std::vector<const TKineticModel*>{options.kinetics} : CountingModels();
-    // The smallest model tried.
-    std::size_t perPeak = models.front()->Parameters();
-    for (const TKineticModel* model : models)
-        perPeak = std::min(perPeak, model->Parameters());
-    const int asked = std::max<int>({options.peaks, static_cast<int>(options.start.size()), 1});
-    const std::size_t smallest =
-        perPeak * static_cast<std::size_t>(asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
+    const std::size_t smallest = SmallestModel(models, options);
     if (N <= smallest)
         throw ECurveError(0, "the curve has " + std::to_string(N) + " points, too few for the " +
                                  std::to_string(smallest) + " parameters of the model");
@@ -1481,12 +1489,15 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                     Largest(curve.I),
                     &sink,
                     options.escapePower};
-    TDeconvolution d =
-        FinalWithKinetics(judge, chosen, *found[index], logs[index], wanted, options.kinetics == nullptr, threads);
+    // Where no decision follows, the final fit holds a shape parameter on its
+    // limit itself; else the decided fit is polished after the decisions.
+    const bool last = wanted > 0 || !(judged.modelError > 0);
+    TDeconvolution d = FinalWithKinetics(judge, chosen, *found[index], logs[index], wanted, options.kinetics == nullptr,
+                                         threads, last);
     chosen.kinetics = d.fit.kinetics;
     chosen.background = d.fit.background;
-    if (wanted > 0 || !(judged.modelError > 0))
-        return Polished(chosen, std::move(d));
+    if (last)
+        return d;
     return Polished(chosen, SettleCount(judge, chosen, std::move(d), logs[index], options.errors, threads));
 }
 

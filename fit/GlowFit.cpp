@@ -362,14 +362,12 @@ void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointe
         problem.SetParameterBlockConstant(pointers[K]);
 }
 
-// Whether a value's bounds are its model's own limits, where a fit may
-// rightly end: the shape parameter's (a general order's b at 1, first
-// order, or 2, second order; a distribution at its narrowest).  The other
-// bounds (heights, maxima, E/kTm, the background's) only keep the solver
-// away from nonsense, and a component on them is not counted.  (An empty
-// background was held too in a trial that held the searches' fits: their
-// extra components then went to the E/kTm bounds instead.)
-bool LimitOfModel(std::size_t block, std::size_t value, std::size_t peaks) { return block < peaks && value == 3; }
+// Whether a value is held where it sits on a bound: a component's (its
+// shape parameter on a limit of its model, b at 1 or 2; its maximum at the
+// edge of what the fit allows; an emptied one), not the background's.
+// Held at an empty background, kitis_03's final fit took 28 iterations
+// instead of 20 to the same minimum.
+bool Holdable(std::size_t block, std::size_t peaks) { return block < peaks; }
 
 // The free values that sit exactly on such a limit, where the solver's
 // projection of a step leaves them.
@@ -384,7 +382,7 @@ THeld OnBounds(const ceres::Problem& problem, const std::vector<double*>& pointe
         for (std::size_t j = 0; j < blocks[b].size(); ++j) {
             const int i = static_cast<int>(j);
             const double v = blocks[b][j];
-            on[b][j] = !held[b][j] && LimitOfModel(b, j, peaks) &&
+            on[b][j] = !held[b][j] && Holdable(b, peaks) &&
                        (v == problem.GetParameterLowerBound(pointers[b], i) ||
                         v == problem.GetParameterUpperBound(pointers[b], i));
         }

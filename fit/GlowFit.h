@@ -66,10 +66,10 @@ struct TFitStart {
     // than this fraction over the last kStallIterations.
     double hopelessStall = 0;
     static constexpr int kStallIterations = 5;
-    // A shape parameter that comes to sit on its limit (a general order's b
-    // at 1 or 2) is held there and the rest fitted on, rather than crawled
-    // along the bound by projected steps; released where the cost would draw
-    // it back inside.
+    // A component's value that comes to sit on its bound (a general order's
+    // b at 1 or 2, a maximum at the edge the fit allows) is held there and
+    // the rest fitted on, rather than crawled along the bound by projected
+    // steps; released where the cost would draw it back inside.
     bool holdPinned = false;
     // Set from any thread to stop: the solver ends at its next iteration and
     // FitGlowCurve throws EFitCancelled.
