@@ -1489,8 +1489,8 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
                     Largest(curve.I),
                     &sink,
                     options.escapePower};
-    // Where no decision follows, the final fit holds a shape parameter on its
-    // limit itself; else the decided fit is polished after the decisions.
+    // Where no decision follows, the final fit holds a component's value on
+    // its bound itself; else the decided fit is polished after the decisions.
     const bool last = wanted > 0 || !(judged.modelError > 0);
     TDeconvolution d = FinalWithKinetics(judge, chosen, *found[index], logs[index], wanted, options.kinetics == nullptr,
                                          threads, last);

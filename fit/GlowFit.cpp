@@ -296,9 +296,8 @@ std::vector<std::vector<double>> StartingBlocks(const TMeasuredCurve& curve, con
     return blocks;
 }
 
-// Every parameter's bounds, the held ones kept constant.
 // Which values of each block (the peaks', then the background's) are held:
-// the user's, or (`pinned`) those a fit holds on their bounds.
+// the user's, or those a fit holds on their bounds.
 using THeld = std::vector<std::vector<bool>>;
 
 THeld UserHeld(const TFitStart& start, const std::vector<std::vector<double>>& blocks)
@@ -318,6 +317,8 @@ THeld UserHeld(const TFitStart& start, const std::vector<std::vector<double>>& b
     return held;
 }
 
+// Every parameter's bounds; the user's held values, and those `pinned` on
+// their bounds, kept constant.
 void BoundParameters(ceres::Problem& problem, const std::vector<double*>& pointers, const TFitStart& start,
                      const std::vector<TEnergyBy>& by, const TGlowBounds& g, const THeld& pinned = {})
 {
@@ -466,8 +467,9 @@ struct TProblemParts {
     }
 };
 
-// Solves more held than kPinRounds times would chase a fit that slides from
-// bound to bound; the last round runs to the end without the watch.
+// The solves that may end by holding more values on their bounds; a fit
+// that slid from bound to bound beyond them runs its last solve to the end
+// without the watch.
 constexpr int kPinRounds = 3;
 
 THeld Union(const THeld& a, const THeld& b)
