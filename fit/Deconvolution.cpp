@@ -217,7 +217,20 @@ struct TContext {
     // Threads a search run beside this one lends it once it has finished
     // (null: none).  Each fit is the same on any number of threads.
     const std::atomic<int>* lent = nullptr;
+    // The whole curve's smoothing, where it is computed already (null: a
+    // thinned copy, or not at hand).
+    const TSmoothed* smooth = nullptr;
 };
+
+// The smoothing of `c`'s curve with SmoothingWindow: the one at hand, or
+// computed into `own`.
+const TSmoothed& SmoothingOf(const TContext& c, TSmoothed& own)
+{
+    if (c.smooth != nullptr && c.smooth->value.size() == c.curve.T.size())
+        return *c.smooth;
+    own = SavitzkyGolay(c.curve.T, c.curve.I, SmoothingWindow(c.curve.T.size()));
+    return own;
+}
 
 // Whether the search in `c`, having grown to `count` components with
 // `best` the best so far, trails by more than the margin what a rival
@@ -722,7 +735,8 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
 // The user's starts: Tm given, Et and b from the curve where not.
 std::vector<TFitPeak> UserStarts(const TContext& c, const std::vector<TFitPeak>& given)
 {
-    const TSmoothed s = SavitzkyGolay(c.curve.T, c.curve.I, SmoothingWindow(c.curve.T.size()));
+    TSmoothed own;
+    const TSmoothed& s = SmoothingOf(c, own);
     std::vector<TFitPeak> peaks;
     for (TFitPeak p : given) {
         const std::size_t n = c.curve.T.size();
@@ -1068,9 +1082,8 @@ TThinned Thinned(const TMeasuredCurve& curve, const TNoise& noise, std::size_t k
 // falls below half the lower.  Every kinetic model gives one maximum per
 // component (a spread of depths widens it, retrapping skews it) and the
 // background only rises, so a curve with M of them needs M components.
-std::size_t SeparateMaxima(const TMeasuredCurve& curve)
+std::size_t SeparateMaxima(const TSmoothed& s)
 {
-    const TSmoothed s = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(curve.T.size()));
     const std::size_t n = s.value.size();
     if (n < 3)
         return 0;
@@ -1101,7 +1114,8 @@ std::vector<TFitStart> OtherKineticsStarts(const TContext& judge, const TFitResu
 {
     // Fewer components than the curve has separate maxima cannot describe
     // it.
-    const std::size_t fewest = SeparateMaxima(judge.curve);
+    TSmoothed own;
+    const std::size_t fewest = SeparateMaxima(SmoothingOf(judge, own));
     const std::vector<const TKineticModel*>& counting = CountingModels();
     std::vector<TFitStart> starts;
     for (const TKineticModel* model : AutomaticModels()) {
@@ -1419,10 +1433,10 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
     // ones are then fitted to the readings as closely as their own noise
     // allows (their standard errors scaled by the reduced chi-square, which
     // then holds the model's misfit).
-    const TNoise noise = EstimateNoise(curve, options.errors, scale);
+    const TSmoothed smooth = SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N));
+    const TNoise noise = EstimateNoise(curve, smooth, options.errors, scale);
     const TNoise judged = SearchNoise(noise, options.peaks == 0 && options.start.empty());
-    const std::vector<TPeakCandidate> candidates =
-        FindPeaks(curve.T, SavitzkyGolay(curve.T, curve.I, SmoothingWindow(N)));
+    const std::vector<TPeakCandidate> candidates = FindPeaks(curve.T, smooth);
     const int threads = Threads(options.threads);
     TProgressSink sink(options);
 
@@ -1460,6 +1474,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         if (!choice.background && waves.size() > 1)
             c.rivals = firstWave;
         c.lent = lent;
+        c.smooth = &smooth;
         const std::size_t extra = choice.background ? 3 : 0;
         const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
@@ -1467,17 +1482,18 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         return Search(c, options, limit);
     };
     const std::vector<std::optional<TFitResult>> found = RunSearches(search, waves, choices.size(), threads);
-    const TContext judge{curve,
-                         judged,
-                         models.front(),
-                         false,
-                         1,
-                         candidates,
-                         Largest(curve.I),
-                         nullptr,
-                         options.escapePower,
-                         nullptr,
-                         options.background != TBackgroundChoice::None};
+    TContext judge{curve,
+                   judged,
+                   models.front(),
+                   false,
+                   1,
+                   candidates,
+                   Largest(curve.I),
+                   nullptr,
+                   options.escapePower,
+                   nullptr,
+                   options.background != TBackgroundChoice::None};
+    judge.smooth = &smooth;
     const std::size_t wanted = options.peaks > 0 ? static_cast<std::size_t>(options.peaks) : options.start.size();
     const std::size_t index = Choose(judge, found, wanted);
     TContext chosen{curve,

@@ -286,7 +286,13 @@ double TemperatureErrorOfFile(const TMeasuredCurve& curve, std::string& reason)
 TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors, double scale)
 {
     const std::size_t n = curve.T.size();
-    const TSmoothed smooth = n > 0 ? SavitzkyGolay(curve.T, curve.I, SmoothingWindow(n)) : TSmoothed{};
+    return EstimateNoise(curve, n > 0 ? SavitzkyGolay(curve.T, curve.I, SmoothingWindow(n)) : TSmoothed{}, errors,
+                         scale);
+}
+
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TSmoothed& smooth, const TErrorModel& errors, double scale)
+{
+    const std::size_t n = curve.T.size();
     TNoise noise = CountingNoise(curve, smooth);
     if (n == 0)
         return noise;

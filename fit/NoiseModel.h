@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/MeasuredCurve.h"
+#include "fit/Smoothing.h"
 
 namespace tsc {
 
@@ -96,6 +97,10 @@ struct TNoise {
 // `scale`: the power of two the readings were divided by (the fit's own
 // scaling), so that the digits they were written with can be read.
 TNoise EstimateNoise(const TMeasuredCurve& curve, const TErrorModel& errors = {}, double scale = 1);
+// The same from the curve's smoothing with SmoothingWindow, where the
+// caller has it already.
+TNoise EstimateNoise(const TMeasuredCurve& curve, const TSmoothed& smooth, const TErrorModel& errors = {},
+                     double scale = 1);
 
 // The temperature's uncertainty that the file itself shows (K, 0 where it
 // shows none), with its reason: the logging step q of readings merged at

@@ -31,11 +31,15 @@ TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>&
             const double x = (T[static_cast<std::size_t>(j)] - T[static_cast<std::size_t>(i)]) / scale;
             std::array<double, 4> p{1, x, x * x, x * x * x};
             for (int r = 0; r < m; ++r) {
-                for (int c = 0; c < m; ++c)
+                for (int c = r; c < m; ++c)
                     A[r][c] += p[r] * p[c];
                 A[r][m] += p[r] * I[static_cast<std::size_t>(j)];
             }
         }
+        // The normal matrix is symmetric: its lower half is the upper's.
+        for (int r = 1; r < m; ++r)
+            for (int c = 0; c < r; ++c)
+                A[r][c] = A[c][r];
         if (!SolveSmallSystem(A, m)) {
             s.value[static_cast<std::size_t>(i)] = I[static_cast<std::size_t>(i)];
             continue;
