@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "fit/GlowFit.h"
@@ -168,6 +170,17 @@ double SolveLnRate(const TAtMaximum& m, double guess)
     return x;
 }
 
+// The Hermite weights over the readings T that every depth of `cache`
+// shares (THermiteTable), made again only where the readings changed.
+const THermiteTable* SharedWeights(TEscapeCache& cache, const std::vector<double>& T)
+{
+    if (!cache.weights)
+        cache.weights = std::make_shared<THermiteTable>();
+    if (!cache.weights->For(T))
+        cache.weights->Build(T);
+    return cache.weights.get();
+}
+
 // The rate form: n0 sum_j w_j s exp(-a_j/T - (s/B) F_j(T)).
 template <class J>
 void AddRate(TDepthDensity density, const J& Et, const J& lnS, const J& width, const J& n0, double rate,
@@ -181,9 +194,11 @@ void AddRate(TDepthDensity density, const J& Et, const J& lnS, const J& width, c
     const J sOverB = exp(lnS) / rate;
     const double sOverBValue = ValueOf(sOverB);
     cache.depths.resize(rule.t.size());
+    const THermiteTable* table = SharedWeights(cache, T);
     for (std::size_t j = 0; j < rule.t.size(); ++j) {
         const J a = (Et + width * rule.t[j]) * kEnergyToKelvin;
         TEscapeCache& node = cache.depths[j];
+        node.table = table;
         node.Update(ValueOf(a), T.front(), T);
         const double lnWeight = std::log(rule.weight[j]);
         for (std::size_t i = 0; i < T.size(); ++i) {
@@ -223,6 +238,62 @@ std::pair<std::size_t, std::size_t> GlowRange(TEscapeCache& node, double a, doub
         ++end;
     }
     return {begin, end};
+}
+
+// The peak's sum over depths at each reading, on the scale exp(-top),
+//   glow_i = sum_j w_j exp(-a_j/T_i - r F_j(T_i)),  a_j = centre + width t_j,
+// and what its derivatives are made of.  With d(arg) = -c da_j - F dr,
+// c = 1/T + r dF/da, the derivative of glow_i is
+//   -dcentre sum_j v c - dwidth sum_j v c t_j - dr sum_j v F,
+// so each depth costs one exp and a few products at a reading, where
+// carrying the four derivatives through its exp would cost several times
+// that.  The rule's nodes t_j and weights are held as constants.
+struct TDepthSums {
+    std::vector<double> glow, byCentre, byWidth, byRate;
+};
+
+template <class J>
+TDepthSums SumOverDepths(const TDepthRule& rule, TEscapeCache& cache, double centre, double width, double r, double top,
+                         double To, const std::vector<double>& T, int power)
+{
+    constexpr bool derivatives = !std::is_same_v<J, double>;
+    const std::size_t N = T.size();
+    TDepthSums sums;
+    sums.glow.assign(N, 0.0);
+    if (derivatives) {
+        sums.byCentre.assign(N, 0.0);
+        sums.byWidth.assign(N, 0.0);
+        sums.byRate.assign(N, 0.0);
+    }
+    const THermiteTable* table = SharedWeights(cache, T);
+    for (std::size_t j = 0; j < rule.t.size(); ++j) {
+        TEscapeCache& node = cache.depths[j];
+        node.table = table;
+        const double lnWeight = std::log(rule.weight[j]);
+        const double a = centre + width * rule.t[j];
+        const auto [begin, end] = GlowRange(node, a, lnWeight - top, r, To, T, power);
+        for (std::size_t i = begin; i < end; ++i) {
+            const double exponent = lnWeight - a / T[i] - r * node.F[i] - top;
+            // a NaN still poisons the sum
+            if (exponent < -kNegligibleGlow)
+                continue;
+            const double v = std::exp(exponent);
+            sums.glow[i] += v;
+            if (derivatives) {
+                const double vc = v * (1 / T[i] + r * node.slope[i]);
+                sums.byCentre[i] += vc;
+                sums.byWidth[i] += vc * rule.t[j];
+                sums.byRate[i] += v * node.F[i];
+            }
+        }
+    }
+    return sums;
+}
+
+inline double SumAsJet(const TDepthSums& sums, std::size_t i, double, double, double) { return sums.glow[i]; }
+template <class J> J SumAsJet(const TDepthSums& sums, std::size_t i, const J& centre, const J& width, const J& r)
+{
+    return J(sums.glow[i], -sums.byCentre[i] * centre.v - sums.byWidth[i] * width.v - sums.byRate[i] * r.v);
 }
 
 // ln(s/B) of the level at the centre or edge alone with its maximum at Tm
@@ -357,26 +428,15 @@ bool AddPeakOf(TDepthDensity density, const J* p, TEnergyBy by, double To, const
             atMaximum += exp(log(rule.weight[j]) - a[j] / Tm - rJ * Fm[j] - top);
     if (!(ValueOf(atMaximum) > 0))
         return false;
-    std::vector<J> values(T.size(), J(0.0));
-    for (std::size_t j = 0; j < n; ++j) {
-        TEscapeCache& node = cache.depths[j];
-        const double lnWeight = std::log(rule.weight[j]);
-        const auto [begin, end] = GlowRange(node, ac + wa * rule.t[j], lnWeight - top, r, To, T, power);
-        for (std::size_t i = begin; i < end; ++i) {
-            // a NaN still poisons the sum
-            if (lnWeight - node.a / T[i] - r * node.F[i] - top < -kNegligibleGlow)
-                continue;
-            const J F = EscapeAt(node.F[i], node.slope[i], a[j]);
-            values[i] += exp(lnWeight - a[j] / T[i] - rJ * F - top);
-        }
-    }
+    const TDepthSums sums = SumOverDepths<J>(rule, cache, ac, wa, ValueOf(rJ), top, To, T, power);
     const J scale = Im / atMaximum;
     const J logTm = log(Tm);
     for (std::size_t i = 0; i < T.size(); ++i) {
+        const J value = SumAsJet(sums, i, centre, width, rJ);
         if (power == 0)
-            sum[i] += scale * values[i];
+            sum[i] += scale * value;
         else
-            sum[i] += scale * values[i] * exp(mPower * (std::log(T[i]) - logTm));
+            sum[i] += scale * value * exp(mPower * (std::log(T[i]) - logTm));
     }
     return true;
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,8 @@ template <class J> J EscapeAt(double F, double slopeInA, const J& a) { return J(
 // (4 exp each) on sub-intervals where the integrand grows by less than e^0.5
 // (t^m changes by at most m/2 in its logarithm there), a few parts in 1e12
 // each.
+struct THermiteTable;
+
 struct TEscapeCache {
     static constexpr int kMaxSteps = 8;
     // The largest rise of ln f between readings for the Hermite rule: its
@@ -114,6 +118,10 @@ struct TEscapeCache {
     // DepthDistributions.h) keeps one cache per depth of its quadrature
     // here; a single level leaves it empty.
     std::vector<TEscapeCache> depths;
+    // The depths' Hermite weights over the readings (THermiteTable), kept
+    // by the cache that holds them and lent to each depth's.
+    std::shared_ptr<THermiteTable> weights;
+    const THermiteTable* table = nullptr;
     // How many depths that quadrature takes, against the model's own rule
     // (1); a search's fits take fewer (kSearchDepthFineness).
     double depthFineness = 1;
@@ -220,46 +228,61 @@ struct TEscapeCache {
             filled = 1;
             begun = 0;
         }
+        if (table != nullptr && power == 0) {
+            FillByTable(wanted, T, closed);
+            return;
+        }
         const bool hermite = power == 0;
         TEnds previous = hermite ? EndsAt(a, T[filled - 1]) : TEnds{};
         for (std::size_t i = filled; i < wanted; ++i) {
-            const double t0 = T[i - 1], t1 = T[i];
-            const TEnds next = hermite ? EndsAt(a, t1) : TEnds{};
-            if (!(t1 > t0) || !(t0 > 0)) {
-                F[i] = F[i - 1];
-                slope[i] = slope[i - 1];
-                previous = next;
-                continue;
-            }
-            // ln of the integrand's growth
-            const double rise = a * (t1 - t0) / (t0 * t1) + (power == 0 ? 0.0 : power * std::log(t1 / t0));
-            if (hermite && rise >= 0 && rise <= kHermiteRise) {
-                F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
-                slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
-                previous = next;
-                continue;
-            }
-            if (hermite && rise >= 0 && rise <= kMaxSteps * 0.5) {
-                SplitHermite(a, t0, t1, previous, next, static_cast<int>(std::ceil(rise / kHermiteRise)), F[i],
-                             slope[i]);
-                F[i] += F[i - 1];
-                slope[i] += slope[i - 1];
-                previous = next;
-                continue;
-            }
+            const TEnds next = hermite ? EndsAt(a, T[i]) : TEnds{};
+            Step(i, T, previous, next, closed);
             previous = next;
-            const int steps = static_cast<int>(std::ceil(rise / 0.5));
-            if (steps > kMaxSteps || !(rise >= 0)) {
-                closed(t1, F[i], slope[i]);
-                continue;
-            }
-            double sum = 0, sumSlope = 0;
-            GaussLegendre(a, power, t0, t1, std::max(steps, 1), sum, sumSlope);
-            F[i] = F[i - 1] + sum;
-            slope[i] = slope[i - 1] + sumSlope;
         }
         filled = wanted;
     }
+
+    // F and its slope at reading i from those at i - 1: the Hermite rule on
+    // the interval's ends `previous` and `next` (taken where power is 0),
+    // on sub-intervals of it, Gauss-Legendre's rule, or the closed form.
+    template <class TClosed>
+    void Step(std::size_t i, const std::vector<double>& T, const TEnds& previous, const TEnds& next,
+              const TClosed& closed)
+    {
+        const double t0 = T[i - 1], t1 = T[i];
+        if (!(t1 > t0) || !(t0 > 0)) {
+            F[i] = F[i - 1];
+            slope[i] = slope[i - 1];
+            return;
+        }
+        const bool hermite = power == 0;
+        // ln of the integrand's growth
+        const double rise = a * (t1 - t0) / (t0 * t1) + (power == 0 ? 0.0 : power * std::log(t1 / t0));
+        if (hermite && rise >= 0 && rise <= kHermiteRise) {
+            F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
+            slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
+            return;
+        }
+        if (hermite && rise >= 0 && rise <= kMaxSteps * 0.5) {
+            SplitHermite(a, t0, t1, previous, next, static_cast<int>(std::ceil(rise / kHermiteRise)), F[i], slope[i]);
+            F[i] += F[i - 1];
+            slope[i] += slope[i - 1];
+            return;
+        }
+        const int steps = static_cast<int>(std::ceil(rise / 0.5));
+        if (steps > kMaxSteps || !(rise >= 0)) {
+            closed(t1, F[i], slope[i]);
+            return;
+        }
+        double sum = 0, sumSlope = 0;
+        GaussLegendre(a, power, t0, t1, std::max(steps, 1), sum, sumSlope);
+        F[i] = F[i - 1] + sum;
+        slope[i] = slope[i - 1] + sumSlope;
+    }
+
+    // Update's loop with the Hermite rule's weights tabulated (`table`):
+    // one exp and four short polynomials in a per reading.
+    template <class TClosed> void FillByTable(std::size_t wanted, const std::vector<double>& T, const TClosed& closed);
 
     // F and its slope at reading i, carried on from the last filled reading
     // (a few readings at a time) where they do not reach it yet.
@@ -320,6 +343,87 @@ struct TEscapeCache {
         valueSlope = slope[j] + sumSlope;
     }
 };
+
+// The Hermite rule of TEscapeCache over every interval between readings,
+// regrouped by powers of a: f = exp(-a/t) and its derivatives are e(t)
+// times polynomials in a with powers of q = 1/t for coefficients,
+//   f' = a q^2 e,  f'' = (a^2 q^4 - 2 a q^3) e,  f''' = (a^3 q^6 - 6 a^2 q^5 + 6 a q^4) e,
+// and those of the slope's integrand s = -q f likewise,
+//   s = -q e,  s' = (q^2 - a q^3) e,  s'' = (-2 q^3 + 4 a q^4 - a^2 q^5) e,
+//   s''' = (6 q^4 - 18 a q^5 + 9 a^2 q^6 - a^3 q^7) e,
+// so the increments of F and its slope from T[i-1] to T[i] are
+//   e0 (w0 + w1 a + w2 a^2 + w3 a^3) + e1 (w4 + w5 a + w6 a^2 + w7 a^3)
+// with e0, e1 at the interval's ends.  A distribution's hundred depths or
+// more share the readings, and so the weights: each depth then costs one
+// exp and a few products per reading.  The same rule as the cache's own to
+// rounding (its terms summed in another order).
+struct THermiteTable {
+    std::vector<double> T;       // the readings the weights are for
+    std::vector<double> inverse; // 1 / T
+    std::vector<double> rise;    // (T[i] - T[i-1]) / (T[i-1] T[i]): a times it is ln f's rise
+    // F's weights on e0 (0-3) and e1 (4-7), the slope's (8-11, 12-15)
+    std::vector<std::array<double, 16>> w;
+
+    bool For(const std::vector<double>& readings) const { return readings == T; }
+    void Build(const std::vector<double>& readings)
+    {
+        T = readings;
+        const std::size_t n = T.size();
+        inverse.resize(n);
+        rise.assign(n, 0.0);
+        w.assign(n, {});
+        for (std::size_t i = 0; i < n; ++i)
+            inverse[i] = 1 / T[i];
+        // The rule's factors on y, y', y'', y''' (times H^(k+1)); at the
+        // right end the odd ones change sign.
+        constexpr double kFactor[4] = {0.5, 3.0 / 28, 1.0 / 84, 1.0 / 1680};
+        for (std::size_t i = 1; i < n; ++i) {
+            const double t0 = T[i - 1], t1 = T[i], H = t1 - t0;
+            rise[i] = H / (t0 * t1);
+            for (std::size_t end = 0; end < 2; ++end) {
+                const double q = end == 0 ? inverse[i - 1] : inverse[i];
+                const double q2 = q * q, q3 = q2 * q, q4 = q2 * q2, q5 = q4 * q, q6 = q3 * q3, q7 = q6 * q;
+                // coefficients of a^0..a^3 in f^(k)/e and s^(k)/e
+                const double f[4][4] = {{1, 0, 0, 0}, {0, q2, 0, 0}, {0, -2 * q3, q4, 0}, {0, 6 * q4, -6 * q5, q6}};
+                const double s[4][4] = {
+                    {-q, 0, 0, 0}, {q2, -q3, 0, 0}, {-2 * q3, 4 * q4, -q5, 0}, {6 * q4, -18 * q5, 9 * q6, -q7}};
+                double Hk = H;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const double factor = (end == 1 && k % 2 == 1 ? -1 : 1) * kFactor[k] * Hk;
+                    for (std::size_t p = 0; p < 4; ++p) {
+                        w[i][4 * end + p] += factor * f[k][p];
+                        w[i][8 + 4 * end + p] += factor * s[k][p];
+                    }
+                    Hk *= H;
+                }
+            }
+        }
+    }
+};
+
+template <class TClosed>
+void TEscapeCache::FillByTable(std::size_t wanted, const std::vector<double>& T, const TClosed& closed)
+{
+    const auto glow = [](double x) { return x > 700 ? 0.0 : std::exp(-x); }; // as EndsAt
+    const std::vector<double>& inverse = table->inverse;
+    const double a2 = a * a, a3 = a2 * a;
+    double e0 = glow(a * inverse[filled - 1]);
+    for (std::size_t i = filled; i < wanted; ++i) {
+        const double e1 = glow(a * inverse[i]);
+        const double rise = a * table->rise[i];
+        if (rise >= 0 && rise <= kHermiteRise && T[i - 1] > 0) {
+            const std::array<double, 16>& w = table->w[i];
+            F[i] = F[i - 1] +
+                   (e0 * (w[0] + a * w[1] + a2 * w[2] + a3 * w[3]) + e1 * (w[4] + a * w[5] + a2 * w[6] + a3 * w[7]));
+            slope[i] = slope[i - 1] + (e0 * (w[8] + a * w[9] + a2 * w[10] + a3 * w[11]) +
+                                       e1 * (w[12] + a * w[13] + a2 * w[14] + a3 * w[15]));
+        } else {
+            Step(i, T, EndsAt(a, T[i - 1]), EndsAt(a, T[i]), closed);
+        }
+        e0 = e1;
+    }
+    filled = wanted;
+}
 
 // F at a temperature that is itself a parameter (Tm); dF/dT = T^m exp(-a/T).
 inline double EscapeAtParameter(const TEscapeCache& cache, const std::vector<double>& T, double To, double, double Tm,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/GlowModel.h"
@@ -38,6 +39,15 @@ std::vector<double> Grid(double step)
     return T;
 }
 
+template <std::size_t n> std::vector<std::pair<TCacheCase, bool>> Cases(const TCacheCase (&cases)[n])
+{
+    std::vector<std::pair<TCacheCase, bool>> all;
+    for (const TCacheCase& c : cases)
+        for (const bool tabled : {false, true})
+            all.emplace_back(c, tabled);
+    return all;
+}
+
 // The cumulative Gauss-Legendre sums of F(T) = integral from To to T of
 // exp(-a/t) dt and of dF/da = -integral of exp(-a/t)/t dt, against the closed
 // form through E2 and E1 (itself checked against Boost.Math) at every
@@ -68,11 +78,16 @@ TEST(EscapeCache, AgreesWithTheClosedFormAtEveryReading)
         {"T^2 rate, E/kTm 80, 20 K", 80, 20, 0, 2},
         {"T^2 rate, E/kTm 30, uneven, To 2 K below", 30, 0, 2, 2},
     };
-    for (const TCacheCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each with the cache's own rule, and with the rule's weights tabulated
+    // over the readings, as a distribution's depths share them.
+    for (const auto& [c, tabled] : Cases(cases)) {
+        SCOPED_TRACE(c.name + (tabled ? ", weights tabulated" : ""));
         const std::vector<double> T = Grid(c.step);
         const double a = c.ratio * 350, To = T.front() - c.toBelow;
+        THermiteTable table;
+        table.Build(T);
         TEscapeCache cache;
+        cache.table = tabled ? &table : nullptr;
         cache.Update(a, To, T, c.power);
         ASSERT_EQ(cache.F.size(), T.size());
         ASSERT_EQ(cache.slope.size(), T.size());
@@ -110,6 +125,7 @@ TEST(EscapeCache, AgreesWithTheClosedFormAtEveryReading)
         // temperatures between readings) still right.
         const std::size_t first = T.size() / 3;
         TEscapeCache parts;
+        parts.table = cache.table;
         parts.StartAt(a, To, T, c.power, first);
         for (std::size_t upTo = first + 13; parts.filled < T.size(); upTo += 13)
             parts.Update(a, To, T, c.power, upTo);
