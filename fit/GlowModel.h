@@ -236,15 +236,33 @@ struct TEscapeCache {
         TEnds previous = hermite ? EndsAt(a, T[filled - 1]) : TEnds{};
         for (std::size_t i = filled; i < wanted; ++i) {
             const TEnds next = hermite ? EndsAt(a, T[i]) : TEnds{};
-            Step(i, T, previous, next, closed);
+            if (!(hermite && HermiteStep(i, T, previous, next)))
+                Step(i, T, previous, next, closed);
             previous = next;
         }
         filled = wanted;
     }
 
-    // F and its slope at reading i from those at i - 1: the Hermite rule on
-    // the interval's ends `previous` and `next` (taken where power is 0),
-    // on sub-intervals of it, Gauss-Legendre's rule, or the closed form.
+    // F and its slope at reading i from those at i - 1 by one Hermite rule
+    // on the interval's ends `previous` and `next`, where the integrand
+    // (exp(-a/t), power 0) grows little enough across it; false elsewhere.
+    bool HermiteStep(std::size_t i, const std::vector<double>& T, const TEnds& previous, const TEnds& next)
+    {
+        const double t0 = T[i - 1], t1 = T[i];
+        if (!(t1 > t0) || !(t0 > 0))
+            return false;
+        const double rise = a * (t1 - t0) / (t0 * t1); // ln of the integrand's growth
+        if (!(rise >= 0 && rise <= kHermiteRise))
+            return false;
+        F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
+        slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
+        return true;
+    }
+
+    // F and its slope at reading i from those at i - 1 where one Hermite
+    // rule does not do: the same reading again (or none above 0 K), the
+    // Hermite rule on sub-intervals (ends `previous` and `next`, taken
+    // where power is 0), Gauss-Legendre's rule, or the closed form.
     template <class TClosed>
     void Step(std::size_t i, const std::vector<double>& T, const TEnds& previous, const TEnds& next,
               const TClosed& closed)
@@ -258,11 +276,6 @@ struct TEscapeCache {
         const bool hermite = power == 0;
         // ln of the integrand's growth
         const double rise = a * (t1 - t0) / (t0 * t1) + (power == 0 ? 0.0 : power * std::log(t1 / t0));
-        if (hermite && rise >= 0 && rise <= kHermiteRise) {
-            F[i] = F[i - 1] + Hermite(previous.f, next.f, t1 - t0);
-            slope[i] = slope[i - 1] + Hermite(previous.s, next.s, t1 - t0);
-            return;
-        }
         if (hermite && rise >= 0 && rise <= kMaxSteps * 0.5) {
             SplitHermite(a, t0, t1, previous, next, static_cast<int>(std::ceil(rise / kHermiteRise)), F[i], slope[i]);
             F[i] += F[i - 1];
