@@ -9,6 +9,44 @@
 
 namespace tsc {
 
+namespace {
+
+// The least-squares polynomial with M coefficients (degree M - 1) through
+// the points first..last-1 about point i, into s at i: its value, slope and
+// curvature there.  M fixed at compile time: the sums unrolled.
+template <int M>
+void SmoothAt(const std::vector<double>& T, const std::vector<double>& I, int i, int first, int last, TSmoothed& s)
+{
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+    // Centred and scaled abscissa for a well-conditioned normal matrix.
+    const double scale = std::max(T[at(last - 1)] - T[at(first)], 1e-300);
+    TSmallSystem A{};
+    for (int j = first; j < last; ++j) {
+        const double x = (T[at(j)] - T[at(i)]) / scale;
+        const std::array<double, 4> p{1, x, x * x, x * x * x};
+        for (int r = 0; r < M; ++r) {
+            for (int c = r; c < M; ++c)
+                A[at(r)][at(c)] += p[at(r)] * p[at(c)];
+            A[at(r)][M] += p[at(r)] * I[at(j)];
+        }
+    }
+    // The normal matrix is symmetric: its lower half is the upper's.
+    for (int r = 1; r < M; ++r)
+        for (int c = 0; c < r; ++c)
+            A[at(r)][at(c)] = A[at(c)][at(r)];
+    if (!SolveSmallSystem(A, M)) {
+        s.value[at(i)] = I[at(i)];
+        return;
+    }
+    s.value[at(i)] = A[0][M];
+    if (M > 1)
+        s.slope[at(i)] = A[1][M] / scale;
+    if (M > 2)
+        s.curvature[at(i)] = 2 * A[2][M] / (scale * scale);
+}
+
+} // namespace
+
 TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>& I, int window, int order)
 {
     const int n = static_cast<int>(T.size());
@@ -19,36 +57,10 @@ TSmoothed SavitzkyGolay(const std::vector<double>& T, const std::vector<double>&
     s.value.resize(T.size());
     s.slope.assign(T.size(), 0.0);
     s.curvature.assign(T.size(), 0.0);
+    const auto smoothAt = order == 3 ? SmoothAt<4> : order == 2 ? SmoothAt<3> : order == 1 ? SmoothAt<2> : SmoothAt<1>;
     for (int i = 0; i < n; ++i) {
         const int first = std::clamp(i - half, 0, std::max(0, n - window));
-        const int last = std::min(n, first + window);
-        // Centred and scaled abscissa for a well-conditioned normal matrix.
-        const double scale =
-            std::max(T[static_cast<std::size_t>(last - 1)] - T[static_cast<std::size_t>(first)], 1e-300);
-        const int m = order + 1;
-        TSmallSystem A{};
-        for (int j = first; j < last; ++j) {
-            const double x = (T[static_cast<std::size_t>(j)] - T[static_cast<std::size_t>(i)]) / scale;
-            std::array<double, 4> p{1, x, x * x, x * x * x};
-            for (int r = 0; r < m; ++r) {
-                for (int c = r; c < m; ++c)
-                    A[r][c] += p[r] * p[c];
-                A[r][m] += p[r] * I[static_cast<std::size_t>(j)];
-            }
-        }
-        // The normal matrix is symmetric: its lower half is the upper's.
-        for (int r = 1; r < m; ++r)
-            for (int c = 0; c < r; ++c)
-                A[r][c] = A[c][r];
-        if (!SolveSmallSystem(A, m)) {
-            s.value[static_cast<std::size_t>(i)] = I[static_cast<std::size_t>(i)];
-            continue;
-        }
-        s.value[static_cast<std::size_t>(i)] = A[0][m];
-        if (m > 1)
-            s.slope[static_cast<std::size_t>(i)] = A[1][m] / scale;
-        if (m > 2)
-            s.curvature[static_cast<std::size_t>(i)] = 2 * A[2][m] / (scale * scale);
+        smoothAt(T, I, i, first, std::min(n, first + window), s);
     }
     return s;
 }
