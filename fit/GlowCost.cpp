@@ -30,17 +30,25 @@ bool TGlowCost::Evaluate(double const* const* p, double* residuals, double** jac
                 residuals[i] += values[i];
             continue;
         }
-        TPeakJet q[4];
-        for (int j = 0; j < size; ++j)
-            q[j] = TPeakJet(p[k][j], j);
-        jets_.assign(N, TPeakJet(0.0));
-        if (!kinetics_.AddPeak(q, by_[k], T.front(), T, caches_[k], jets_.data(), escapePower_))
-            return false;
+        std::array<double, 4> at{};
+        std::copy(p[k], p[k] + size, at.begin());
+        std::vector<TPeakJet>& jets = jets_[k];
+        if (jets.size() != N || at != jetsAt_[k]) {
+            TPeakJet q[4];
+            for (int j = 0; j < size; ++j)
+                q[j] = TPeakJet(p[k][j], j);
+            jets.assign(N, TPeakJet(0.0));
+            jetsAt_[k] = at;
+            if (!kinetics_.AddPeak(q, by_[k], T.front(), T, caches_[k], jets.data(), escapePower_)) {
+                jets.clear();
+                return false;
+            }
+        }
         for (std::size_t i = 0; i < N; ++i) {
-            residuals[i] += jets_[i].a;
+            residuals[i] += jets[i].a;
             for (int j = 0; j < size; ++j)
                 jacobians[k][i * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)] =
-                    jets_[i].v[j] * weight_[i];
+                    jets[i].v[j] * weight_[i];
         }
     }
     return AddBackgroundAndWeigh(curve_, weight_, background_ ? p[peaks_] : nullptr,

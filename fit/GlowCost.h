@@ -33,7 +33,7 @@ public:
     TGlowCost(const TMeasuredCurve& curve, const TNoise& noise, std::vector<TEnergyBy> by,
               const TKineticModel& kinetics, bool background, int escapePower = 0, double depthFineness = 1)
         : curve_(curve), peaks_(by.size()), by_(std::move(by)), kinetics_(kinetics), background_(background),
-          escapePower_(escapePower), caches_(peaks_), values_(peaks_), valuesAt_(peaks_)
+          escapePower_(escapePower), caches_(peaks_), values_(peaks_), valuesAt_(peaks_), jets_(peaks_), jetsAt_(peaks_)
     {
         for (std::size_t k = 0; k < peaks_; ++k)
             mutable_parameter_block_sizes()->push_back(static_cast<int>(kinetics.Parameters()));
@@ -56,12 +56,16 @@ private:
     int escapePower_;
     std::vector<double> weight_;
     mutable std::vector<TEscapeCache> caches_;
-    mutable std::vector<TPeakJet> jets_;
     // Each peak's values at the parameters they were last computed at: a
     // peak held while others are placed is computed once, not at every
     // evaluation (a placement's K-1 held peaks took most of its time).
     mutable std::vector<std::vector<double>> values_;
     mutable std::vector<std::array<double, 4>> valuesAt_;
+    // ...and its values with their derivatives likewise: the covariance
+    // asks for them again at the solution, where the solver's last step
+    // computed them.
+    mutable std::vector<std::vector<TPeakJet>> jets_;
+    mutable std::vector<std::array<double, 4>> jetsAt_;
 };
 
 } // namespace tsc
