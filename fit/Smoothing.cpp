@@ -21,13 +21,41 @@ void SmoothAt(const std::vector<double>& T, const std::vector<double>& I, int i,
     // Centred and scaled abscissa for a well-conditioned normal matrix.
     const double scale = std::max(T[at(last - 1)] - T[at(first)], 1e-300);
     TSmallSystem A{};
-    for (int j = first; j < last; ++j) {
-        const double x = (T[at(j)] - T[at(i)]) / scale;
-        const std::array<double, 4> p{1, x, x * x, x * x * x};
-        for (int r = 0; r < M; ++r) {
-            for (int c = r; c < M; ++c)
-                A[at(r)][at(c)] += p[at(r)] * p[at(c)];
-            A[at(r)][M] += p[at(r)] * I[at(j)];
+    if constexpr (M == 4) {
+        // The cubic's sums one by one, in plain numbers: a small array of
+        // powers here cost a stall at every point (written as two halves,
+        // read back whole).
+        double s[4][5] = {};
+        for (int j = first; j < last; ++j) {
+            const double x = (T[at(j)] - T[at(i)]) / scale, y = I[at(j)];
+            const double x2 = x * x, x3 = x2 * x;
+            s[0][0] += 1;
+            s[0][1] += x;
+            s[0][2] += x2;
+            s[0][3] += x3;
+            s[0][4] += y;
+            s[1][1] += x * x;
+            s[1][2] += x * x2;
+            s[1][3] += x * x3;
+            s[1][4] += x * y;
+            s[2][2] += x2 * x2;
+            s[2][3] += x2 * x3;
+            s[2][4] += x2 * y;
+            s[3][3] += x3 * x3;
+            s[3][4] += x3 * y;
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int c = r; c < 5; ++c)
+                A[at(r)][at(c)] = s[r][c];
+    } else {
+        for (int j = first; j < last; ++j) {
+            const double x = (T[at(j)] - T[at(i)]) / scale;
+            const std::array<double, 4> p{1, x, x * x, x * x * x};
+            for (int r = 0; r < M; ++r) {
+                for (int c = r; c < M; ++c)
+                    A[at(r)][at(c)] += p[at(r)] * p[at(c)];
+                A[at(r)][M] += p[at(r)] * I[at(j)];
+            }
         }
     }
     // The normal matrix is symmetric: its lower half is the upper's.
