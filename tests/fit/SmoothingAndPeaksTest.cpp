@@ -87,7 +87,7 @@ TEST(FindPeaks, MaximaAndShouldersWithChensEnergies)
 {
     const THeating heating{250, 1, 1};
     std::vector<double> T;
-    for (double t = 250; t <= 500; t += 1)
+    for (int t = 250; t <= 500; ++t)
         T.push_back(t);
     const TTrapLevel level = *LevelFromPeak({1, 360, 1.0, 1}, heating);
     std::vector<double> I;
