@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What a deconvolution costs: one fit of K peaks from nearby starting values,
 // a fit with the peak count given (starts found by the program), and the
-// automatic choice, for 1-10 peaks and 200-2000 points.
+// automatic choice, for 1-10 peaks and 200-2000 points; and one fit of two
+// distributions of depths.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fit/Deconvolution.h"
+#include "fit/DepthDistributions.h"
 #include "fit/GlowFit.h"
 #include "fit/NoiseModel.h"
 #include "model/TrapLevels.h"
@@ -54,6 +57,37 @@ void BM_FitFromNearbyStarts(benchmark::State& state)
         benchmark::DoNotOptimize(FitGlowCurve(s.curve, noise, start));
 }
 BENCHMARK(BM_FitFromNearbyStarts)->Args({4, 256})->Args({1, 256})->Args({10, 256})->Unit(benchmark::kMillisecond);
+
+// One fit of K Gaussian (0) or exponential (1) distributions of depths
+// from nearby starts, to its last digits, on N readings of a curve the
+// model itself computed (Et 0.9-1.3 eV, widths 0.03-0.06 eV): each
+// evaluation sums a hundred depths or more per component.
+void BM_FitDistributionFromNearbyStarts(benchmark::State& state)
+{
+    const TKineticModel& model = state.range(0) == 0 ? GaussianDepths() : ExponentialDepths();
+    const int K = static_cast<int>(state.range(1)), N = static_cast<int>(state.range(2));
+    TMeasuredCurve curve;
+    for (int i = 0; i < N; ++i)
+        curve.T.push_back(300 + i * 300.0 / N);
+    curve.I.assign(curve.T.size(), 0.0);
+    TFitStart start;
+    start.kinetics = &model;
+    for (int k = 0; k < K; ++k) {
+        const double Tm = 360 + (k + 0.5) * 180.0 / K, Et = 0.9 + 0.4 * k / std::max(1, K - 1);
+        const double width = 0.03 + 0.03 * k / std::max(1, K - 1);
+        const double p[4] = {1 - 0.2 * k / K, Tm, Et, width};
+        TEscapeCache cache;
+        model.AddPeak(p, TEnergyBy::Energy, curve.T.front(), curve.T, cache, curve.I.data(), 0);
+        start.peaks.push_back({p[0] * 0.9, Tm + 2, Et * 0.95, width * 1.2});
+    }
+    const TNoise noise = EstimateNoise(curve);
+    TFitResult fit;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit = FitGlowCurve(curve, noise, start));
+    state.counters["iterations"] = fit.iterations;
+    state.counters["Et error %"] = 100 * std::fabs(fit.peaks.front().Et / 0.9 - 1);
+}
+BENCHMARK(BM_FitDistributionFromNearbyStarts)->Args({0, 2, 300})->Args({1, 2, 300})->Unit(benchmark::kMillisecond);
 
 void BM_DeconvolveWithPeakCount(benchmark::State& state)
 {
