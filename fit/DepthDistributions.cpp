@@ -273,14 +273,15 @@ TDepthSums SumOverDepths(const TDepthRule& rule, TEscapeCache& cache, double cen
         const double a = centre + width * rule.t[j];
         const auto [begin, end] = GlowRange(node, a, lnWeight - top, r, To, T, power);
         for (std::size_t i = begin; i < end; ++i) {
-            const double exponent = lnWeight - a / T[i] - r * node.F[i] - top;
+            const double q = table->inverse[i]; // 1/T
+            const double exponent = lnWeight - a * q - r * node.F[i] - top;
             // a NaN still poisons the sum
             if (exponent < -kNegligibleGlow)
                 continue;
             const double v = std::exp(exponent);
             sums.glow[i] += v;
             if (derivatives) {
-                const double vc = v * (1 / T[i] + r * node.slope[i]);
+                const double vc = v * (q + r * node.slope[i]);
                 sums.byCentre[i] += vc;
                 sums.byWidth[i] += vc * rule.t[j];
                 sums.byRate[i] += v * node.F[i];

@@ -128,15 +128,17 @@ struct TEscapeCache {
 
     // f = exp(-a/t) and its first three derivatives at t, and those of the
     // slope's integrand -f/t.
+    // exp(-x), x = a/t: below e^-700 the integrand adds nothing a double
+    // can hold.
+    static double Glow(double x) { return x > 700 ? 0.0 : std::exp(-x); }
+
     struct TEnds {
         double f[4] = {}, s[4] = {};
     };
     static TEnds EndsAt(double a, double t)
     {
         const double q = 1 / t, q2 = q * q;
-        const double x = a * q;
-        // Below e^-700 the integrand adds nothing a double can hold.
-        const double e = x > 700 ? 0.0 : std::exp(-x);
+        const double e = Glow(a * q);
         const double g = a * q2, g1 = -2 * g * q, g2 = 6 * g * q2; // (-a/t)', '', '''
         TEnds d;
         d.f[0] = e;
@@ -417,12 +419,11 @@ struct THermiteTable {
 template <class TClosed>
 void TEscapeCache::FillByTable(std::size_t wanted, const std::vector<double>& T, const TClosed& closed)
 {
-    const auto glow = [](double x) { return x > 700 ? 0.0 : std::exp(-x); }; // as EndsAt
     const std::vector<double>& inverse = table->inverse;
     const double a2 = a * a, a3 = a2 * a;
-    double e0 = glow(a * inverse[filled - 1]);
+    double e0 = Glow(a * inverse[filled - 1]);
     for (std::size_t i = filled; i < wanted; ++i) {
-        const double e1 = glow(a * inverse[i]);
+        const double e1 = Glow(a * inverse[i]);
         const double rise = a * table->rise[i];
         if (rise >= 0 && rise <= kHermiteRise && T[i - 1] > 0) {
             const std::array<double, 16>& w = table->w[i];

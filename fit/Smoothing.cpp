@@ -25,28 +25,28 @@ void SmoothAt(const std::vector<double>& T, const std::vector<double>& I, int i,
         // The cubic's sums one by one, in plain numbers: a small array of
         // powers here cost a stall at every point (written as two halves,
         // read back whole).
-        double s[4][5] = {};
+        double sums[4][5] = {};
         for (int j = first; j < last; ++j) {
             const double x = (T[at(j)] - T[at(i)]) / scale, y = I[at(j)];
             const double x2 = x * x, x3 = x2 * x;
-            s[0][0] += 1;
-            s[0][1] += x;
-            s[0][2] += x2;
-            s[0][3] += x3;
-            s[0][4] += y;
-            s[1][1] += x * x;
-            s[1][2] += x * x2;
-            s[1][3] += x * x3;
-            s[1][4] += x * y;
-            s[2][2] += x2 * x2;
-            s[2][3] += x2 * x3;
-            s[2][4] += x2 * y;
-            s[3][3] += x3 * x3;
-            s[3][4] += x3 * y;
+            sums[0][0] += 1;
+            sums[0][1] += x;
+            sums[0][2] += x2;
+            sums[0][3] += x3;
+            sums[0][4] += y;
+            sums[1][1] += x * x;
+            sums[1][2] += x * x2;
+            sums[1][3] += x * x3;
+            sums[1][4] += x * y;
+            sums[2][2] += x2 * x2;
+            sums[2][3] += x2 * x3;
+            sums[2][4] += x2 * y;
+            sums[3][3] += x3 * x3;
+            sums[3][4] += x3 * y;
         }
         for (int r = 0; r < 4; ++r)
             for (int c = r; c < 5; ++c)
-                A[at(r)][at(c)] = s[r][c];
+                A[at(r)][at(c)] = sums[r][c];
     } else {
         for (int j = first; j < last; ++j) {
             const double x = (T[at(j)] - T[at(i)]) / scale;
