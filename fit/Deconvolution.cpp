@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -181,6 +182,13 @@ private:
 struct TCountLog {
     std::vector<double> bic = std::vector<double>(kMaxPeaks + 2, NAN);
     bool atLimit = false;
+    // The growth stopped where no fit with more components could lower the
+    // criterion (BeyondReach), without fitting them.
+    bool beyondReach = false;
+    // The search's result, where it describes the curve within the error
+    // model: its count and criterion (none: SIZE_MAX).
+    std::size_t described = SIZE_MAX;
+    double describedBic = NAN;
     void Saw(const TFitResult& fit)
     {
         const std::size_t k = fit.peaks.size();
@@ -232,16 +240,25 @@ const TSmoothed& SmoothingOf(const TContext& c, TSmoothed& own)
     return own;
 }
 
+bool NoiseLike(const TContext& c, const TFitResult& fit);
+
 // Whether the search in `c`, having grown to `count` components with
 // `best` the best so far, trails by more than the margin what a rival
-// reached with fewer components.
+// reached with fewer components; or has grown to the count with which a
+// rival's result describes the curve within the error model, and trails
+// it without doing so itself.  None of its fits with more components could
+// be chosen then (the fewest that describe the curve win), and those it
+// has cannot win against that rival.
 bool FarBehind(const TContext& c, const TFitResult& best, std::size_t count)
 {
     if (count == 0)
         return false;
     double rival = INFINITY;
-    for (const TCountLog* log : c.rivals)
+    for (const TCountLog* log : c.rivals) {
         rival = std::min(rival, log->BestUpTo(count - 1));
+        if (count >= log->described && best.bic > log->describedBic && !NoiseLike(c, best))
+            return true;
+    }
     return best.bic > rival + kSettings.rivalMargin;
 }
 
@@ -612,6 +629,21 @@ std::optional<TFitResult> Shrink(const TContext& c, const TFitResult& fit, const
     return BestOf(c, starts, kSettings.hopelessPlacement * bar);
 }
 
+// Whether no fit with more components can be Better than `best`: a
+// chi-square is never negative, so one whose parameters' penalty alone
+// (one more component's p ln N) exceeds best's chi-square cannot lower the
+// criterion.  Well inside the noise Better weighs the chi-squares' ratio
+// instead, and this does not hold.  Under the error model a curve that is
+// the model's shape plus counting noise stands there (two first-order peaks
+// of 1e4 counts on 130 readings: 3.9 against 3 ln 130 = 14.6); the
+// development set's measured curves, whose misfit the error model takes
+// up, do not.
+bool BeyondReach(const TContext& c, const TFitResult& best)
+{
+    return !c.noise.atFloor && Valid(c, best) &&
+           best.chi2 < c.kinetics->Parameters() * std::log(static_cast<double>(best.points));
+}
+
 // The fit from the K highest candidates at once.
 std::optional<TFitResult> FromCandidates(const TContext& c, std::size_t K)
 {
@@ -688,6 +720,13 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
         if (!current)
             return all && Valid(c, *all) && Better(c, *all, best) ? all : best;
     }
+    // Added peaks in a row that may fail to lower the criterion.
+    const auto allowed = [&] {
+        const bool structured = best && !NoiseLike(c, *best);
+        return structured        ? kSettings.missesWhileStructured
+               : c.noise.atFloor ? kSettings.missesNoiseFree
+                                 : kSettings.misses;
+    };
     int misses = 0;
     while (true) {
         if (all && all->peaks.size() == current->peaks.size() && all->chi2 < current->chi2)
@@ -695,13 +734,8 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
         if (Valid(c, *current) && Better(c, *current, best)) {
             best = current;
             misses = 0;
-        } else {
-            const bool structured = best && !NoiseLike(c, *best);
-            const int allowed = structured        ? kSettings.missesWhileStructured
-                                : c.noise.atFloor ? kSettings.missesNoiseFree
-                                                  : kSettings.misses;
-            if (++misses >= allowed)
-                break;
+        } else if (++misses >= allowed()) {
+            break;
         }
         // A fit exact to rounding leaves nothing for another component.
         if (best && best->chi2 < kSettings.roundingChi2 * static_cast<double>(best->points))
@@ -714,6 +748,19 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
             // Still falling at the limit: the count did not stop by itself.
             if (c.log != nullptr && best && best->peaks.size() == current->peaks.size())
                 c.log->atLimit = true;
+            break;
+        }
+        if (best && BeyondReach(c, *best)) {
+            // Every fit still to come would be a miss: the misses left run
+            // out without fitting them, with the same checks on the way.
+            if (c.log != nullptr)
+                c.log->beyondReach = true;
+            for (std::size_t count = current->peaks.size() + 1; ++misses < allowed(); ++count) {
+                if (FarBehind(c, *best, count))
+                    return std::nullopt;
+                if (static_cast<int>(count) >= limit)
+                    break;
+            }
             break;
         }
         std::optional<TFitResult> next = Grow(c, &*current);
@@ -966,6 +1013,8 @@ std::string CountDecision(const TFitResult& best, const TCountLog& log)
         line += ": stopped at the limit, not by the criterion";
     else if (K + 1 < log.bic.size() && log.bic[K + 1] < log.bic[K])
         line += ": one more lowers it, but these describe the curve within the error model";
+    else if (log.beyondReach && !(K + 1 < log.bic.size() && std::isfinite(log.bic[K + 1])))
+        line += ": one more cannot lower it, its parameters' penalty alone being above this chi-square";
     else
         line += ": one more does not lower it";
     return line;
@@ -1479,7 +1528,12 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         const std::size_t perOrder = choice.kinetics->Parameters();
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
         const int limit = std::min(options.maxPeaks, affordable);
-        return Search(c, options, limit);
+        std::optional<TFitResult> result = Search(c, options, limit);
+        if (result && judged.modelError > 0 && !result->peaks.empty() && Valid(c, *result) && NoiseLike(c, *result)) {
+            logs[k].described = result->peaks.size();
+            logs[k].describedBic = result->bic;
+        }
+        return result;
     };
     const std::vector<std::optional<TFitResult>> found = RunSearches(search, waves, choices.size(), threads);
     TContext judge{curve,

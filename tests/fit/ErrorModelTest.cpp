@@ -320,3 +320,37 @@ TEST(ErrorModel, ACurveTheModelDescribesToItsNoiseKeepsItsLevels)
         }
     }
 }
+
+// Two first-order levels from the rate equation, counted (1e4 at the
+// taller maximum, Poisson noise from a fixed seed), over a dark count of
+// `dark` counts a channel or none.  The background is chosen where the
+// curve holds one and only there, whichever search finishes first.  Where
+// the fit's chi-square lies below another component's penalty (without the
+// dark count: 3.9 against 3 ln 130 = 14.6), the count's line says that one
+// more cannot lower the criterion.
+TEST(ErrorModel, ADarkCountIsTheBackgroundAndOnlyThere)
+{
+    const TReference low = RateEquation(0.9L, 1e12L, 1), high = RateEquation(1.2L, 1e12L, 1);
+    for (const double dark : {0.0, 40.0}) {
+        SCOPED_TRACE(dark);
+        double largest = 0;
+        for (std::size_t i = 0; i < low.I.size(); ++i)
+            largest = std::max(largest, low.I[i] + 0.7 * high.I[i]);
+        std::mt19937_64 random(5);
+        TMeasuredCurve curve;
+        curve.wholeCounts = true;
+        for (std::size_t i = 0; i < low.T.size(); i += 2) {
+            if (low.T[i] < 300 || low.T[i] > 560)
+                continue;
+            std::poisson_distribution<long> counts((low.I[i] + 0.7 * high.I[i]) / largest * 1e4 + dark + 1e-9);
+            curve.T.push_back(low.T[i]);
+            curve.I.push_back(static_cast<double>(counts(random)));
+        }
+        const TDeconvolution d = Deconvolve(curve, Automatic());
+        EXPECT_EQ(d.fit.background, dark > 0);
+        ASSERT_EQ(d.fit.peaks.size(), 2u) << d.countDecision;
+        EXPECT_NEAR(d.fit.peaks[0].Et, 0.9, 0.05);
+        EXPECT_NEAR(d.fit.peaks[1].Et, 1.2, 0.06);
+        EXPECT_EQ(d.countDecision.find("one more cannot lower it") != std::string::npos, dark == 0) << d.countDecision;
+    }
+}

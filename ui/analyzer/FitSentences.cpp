@@ -169,7 +169,8 @@ QString CountLine(const QString& english)
     static const QRegularExpression line(
         QStringLiteral("^(\\d+) peaks? \\((first|general) order(, background)?\\): BIC against the error model "
                        "(.+?): (stopped at the limit, not by the criterion|one more lowers it, but these describe "
-                       "the curve within the error model|one more does not lower it)$"));
+                       "the curve within the error model|one more does not lower it|one more cannot lower it, its "
+                       "parameters' penalty alone being above this chi-square)$"));
     const QRegularExpressionMatch m = line.match(english);
     if (!m.hasMatch())
         return FitSentence(english.toStdString());
@@ -179,6 +180,8 @@ QString CountLine(const QString& english)
     const char* why = m.captured(5).startsWith(QStringLiteral("stopped")) ? "上限で止まり、基準によるものではありません"
                       : m.captured(5).startsWith(QStringLiteral("one more lowers"))
                           ? "1 つ増やすと下がりますが、これらで誤差モデルの範囲で曲線を表せます"
+                      : m.captured(5).startsWith(QStringLiteral("one more cannot"))
+                          ? "1 つ増やしても下がり得ません。増えるパラメータのペナルティだけでこのカイ二乗を上回ります"
                           : "1 つ増やしても下がりません";
     return Fill(QString::fromUtf8("%1 ピーク (%2%3): 誤差モデルに対する BIC は %4: %5"),
                 {m.captured(1), order, background, CriterionValues(m.captured(4)), QString::fromUtf8(why)});

@@ -181,6 +181,8 @@ TEST(FitSentences, TheCountsLineReadsInJapanese)
         "13 peaks (first order, background): BIC against the error model 5.5 with 12, 4.5 with 13, not fitted with 14: "
         "stopped at the limit, not by the criterion; with 15 the curve is described to its readings' own noise: the "
         "model's inexactness does not show",
+        "2 peaks (first order): BIC against the error model 3987.1 with 1, 33.1 with 2, not fitted with 3: one more "
+        "cannot lower it, its parameters' penalty alone being above this chi-square",
     };
     // A model the automatic kinetics preferred at the chosen count: a peak of
     // one trap and one recombination centre.
