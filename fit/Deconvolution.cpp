@@ -241,6 +241,22 @@ const TSmoothed& SmoothingOf(const TContext& c, TSmoothed& own)
 }
 
 bool NoiseLike(const TContext& c, const TFitResult& fit);
+bool Valid(const TContext& c, const TFitResult& fit);
+
+// Whether the fit of the candidates at once, `all`, stays far behind (by
+// the margin) a rival that describes the curve within the error model with
+// as many components, without doing so itself.  On a reader's record of two
+// peaks over a dark count, the searches without the background then grew
+// from one component up to the rival's count for nothing: 60 % of the
+// record's fit.
+bool FarBehindAtOnce(const TContext& c, const TFitResult& all)
+{
+    for (const TCountLog* log : c.rivals)
+        if (all.peaks.size() == log->described && all.bic > log->describedBic + kSettings.rivalMargin &&
+            Valid(c, all) && !NoiseLike(c, all))
+            return true;
+    return false;
+}
 
 // Whether the search in `c`, having grown to `count` components with
 // `best` the best so far, trails by more than the margin what a rival
@@ -261,8 +277,6 @@ bool FarBehind(const TContext& c, const TFitResult& best, std::size_t count)
     }
     return best.bic > rival + kSettings.rivalMargin;
 }
-
-bool Valid(const TContext& c, const TFitResult& fit);
 
 void Saw(const TContext& c, const TFitResult& fit)
 {
@@ -704,6 +718,11 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
     std::optional<TFitResult> all;
     if (!c.candidates.empty())
         all = FromCandidates(c, std::min<std::size_t>(c.candidates.size(), static_cast<std::size_t>(limit)));
+    // Where a rival describes the curve with as many components as the
+    // candidates, and the candidates' own fit here stays far behind it, this
+    // search gives up at once and keeps no result (as FarBehind).
+    if (all && FarBehindAtOnce(c, *all))
+        return std::nullopt;
     std::optional<TFitResult> current;
     // The components of the best fit whose every shrink was already tried.
     std::optional<std::vector<TFitPeak>> shrunk;
