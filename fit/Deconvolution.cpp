@@ -34,6 +34,13 @@ struct TSearchSettings {
     // noise-free stress curves two found the right count in 56 % of them,
     // three in 88 %).
     std::size_t wholeFits = 3;
+    // ...the first of them (the best placement's) in full, the others given
+    // up where, like a hopeless trial below, they stall this factor above it
+    // after trialHopelessAfter iterations: falling by less than 1 % in five,
+    // the 55 iterations a judged search fit has left would lower them by
+    // about a tenth.  Every result of the development and stress sets is
+    // the same with it; the reference curves' automatic counts take 7 % less.
+    double wholeHopeless = 1.2;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion: one where the residual is already noise,
     // more while it holds structure (a pair of overlapping peaks may need
@@ -563,7 +570,21 @@ std::optional<TFitResult> BestOf(const TContext& c, const std::vector<TFitStart>
         if (!seen)
             whole.push_back(StartWith(c, peaks, &placed[order[k]], TFitStart::TPrecision::Search));
     }
-    const std::vector<TFitResult> fitted = FitAll(c, whole);
+    // The best placement's fit first; the others are given up where they
+    // stall far above it.
+    std::vector<TFitResult> fitted;
+    if (!whole.empty()) {
+        fitted.push_back(Fit(c, whole.front()));
+        std::vector<TFitStart> rest(whole.begin() + 1, whole.end());
+        if (Valid(c, fitted.front()))
+            for (TFitStart& start : rest) {
+                start.hopelessChi2 = kSettings.wholeHopeless * fitted.front().chi2;
+                start.hopelessAfter = kSettings.trialHopelessAfter;
+                start.hopelessStall = kSettings.trialStall;
+            }
+        for (TFitResult& r : FitAll(c, rest))
+            fitted.push_back(std::move(r));
+    }
     std::optional<TFitResult> best;
     for (const TFitResult& r : fitted) {
         Saw(c, r);
