@@ -139,8 +139,13 @@ struct TSearchSettings {
     // Components tried beyond the error model's count to see whether the
     // curve can be described to its readings' own noise (ExactWithMore).
     // On the stress set's noisy curves (exact model plus noise) the ones the
-    // error model left short were short by one or two.
-    int exactExtra = 2;
+    // error model left short were short by one or two; but every
+    // decomposition this replaced there had one more component.  Those
+    // with two more that reached the noise (five on the stress set, two on
+    // the development set) each held a component whose energy the curve
+    // leaves open, and were not taken; trying them took 7 % of the
+    // development set's time.
+    int exactExtra = 1;
     // A new component's E/kTm is kept within these (Chen's relations on a
     // residual can give anything).
     double startRatioLow = 12, startRatioHigh = 80;
@@ -1363,7 +1368,7 @@ TDeconvolution LeaveOutUndetermined(const TContext& judge, const TContext& chose
     return d;
 }
 
-// The error model's count grown by up to a few components, judged by the
+// The error model's count grown by a component or more (exactExtra), judged by the
 // readings' own noise alone: the first fit that leaves nothing but that
 // noise, or nothing.  Where a curve can be described to its counting noise,
 // it shows none of the inexactness the error model allows the model (a
