@@ -30,6 +30,14 @@ struct TSearchSettings {
     std::size_t residualStarts = 2;
     // Unused candidates tried as the next peak at each step (the highest).
     int candidateStarts = 2;
+    // The candidates are fitted all at once (AutomaticCount) only where
+    // there are at most this many.  More are mostly a noisy curve's
+    // wiggles: those fits (of up to 13 components) took 4-5 % of the
+    // development and stress sets' time, and described the curve once, on
+    // a stress curve of 8 peaks (12 candidates), from where shrinking took
+    // 4.4 s to reach the 4 components that growth reaches in 1.7 s (FOM
+    // 1.34 % there, 1.36 % by growth).
+    std::size_t candidatesAtOnce = 9;
     // Placements of a new component fitted whole (the best ones; on the
     // noise-free stress curves two found the right count in 56 % of them,
     // three in 88 %).
@@ -742,7 +750,7 @@ std::optional<TFitResult> AutomaticCount(const TContext& c, int limit)
 {
     std::optional<TFitResult> best = BackgroundOnly(c);
     std::optional<TFitResult> all;
-    if (!c.candidates.empty())
+    if (!c.candidates.empty() && c.candidates.size() <= kSettings.candidatesAtOnce)
         all = FromCandidates(c, std::min<std::size_t>(c.candidates.size(), static_cast<std::size_t>(limit)));
     // Where a rival describes the curve with as many components as the
     // candidates, and the candidates' own fit here stays far behind it, this
