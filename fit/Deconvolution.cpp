@@ -126,6 +126,15 @@ struct TSearchSettings {
     double trialHopeless = 3;
     int trialHopelessAfter = 15;
     double trialStall = 0.01;
+    // ...and a trial on every k-th reading stops after this many iterations:
+    // it only ranks the models, the best being refitted on every reading
+    // from where it ended.
+    // With 4 components given on kitis_16, an exponential distribution's
+    // trial crawled down by 0.1 % every five iterations to the solver's limit
+    // of 150, a third of the curve's time, and lost to another model.  On
+    // the development set the limit moves no count or model (values by at
+    // most 0.0015 standard errors).
+    int trialIterations = 60;
     // A maximum of the smoothed curve counts as separate from its neighbour
     // (SeparateMaxima) above this fraction of the largest, where the curve
     // falls below this fraction of the lower between them: well clear of
@@ -1282,6 +1291,8 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
                              ChiSquareToBeat(judge, base, FreeParameters(start)) * share;
         start.hopelessAfter = kSettings.trialHopelessAfter;
         start.hopelessStall = kSettings.trialStall;
+        if (k > 1) // on every k-th reading: a trial, refitted where it wins
+            start.maxIterations = kSettings.trialIterations;
     }
     std::vector<TFitResult> fits;
     if (k == 1) {
