@@ -698,7 +698,7 @@ std::optional<TFitResult> Shrink(const TContext& c, const TFitResult& fit, const
 bool BeyondReach(const TContext& c, const TFitResult& best)
 {
     return !c.noise.atFloor && Valid(c, best) &&
-           best.chi2 < c.kinetics->Parameters() * std::log(static_cast<double>(best.points));
+           best.chi2 < static_cast<double>(c.kinetics->Parameters()) * std::log(static_cast<double>(best.points));
 }
 
 // The fit from the K highest candidates at once.
@@ -1530,6 +1530,16 @@ std::size_t SmallestModel(const std::vector<const TKineticModel*>& models, const
     return perPeak * static_cast<std::size_t>(asked) + (options.background == TBackgroundChoice::Exponential ? 3 : 0);
 }
 
+// A search's result in its log where it describes the curve within the
+// error model (the rivals a search without the background keeps up with).
+void Described(const TContext& c, const std::optional<TFitResult>& result, TCountLog& log)
+{
+    if (result && c.noise.modelError > 0 && !result->peaks.empty() && Valid(c, *result) && NoiseLike(c, *result)) {
+        log.described = result->peaks.size();
+        log.describedBic = result->bic;
+    }
+}
+
 TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutionOptions& options, double scale)
 {
     const std::size_t N = curve.T.size();
@@ -1593,10 +1603,7 @@ TDeconvolution DeconvolveScaled(const TMeasuredCurve& curve, const TDeconvolutio
         const int affordable = static_cast<int>((N - 1 - extra) / perOrder);
         const int limit = std::min(options.maxPeaks, affordable);
         std::optional<TFitResult> result = Search(c, options, limit);
-        if (result && judged.modelError > 0 && !result->peaks.empty() && Valid(c, *result) && NoiseLike(c, *result)) {
-            logs[k].described = result->peaks.size();
-            logs[k].describedBic = result->bic;
-        }
+        Described(c, result, logs[k]);
         return result;
     };
     const std::vector<std::optional<TFitResult>> found = RunSearches(search, waves, choices.size(), threads);
