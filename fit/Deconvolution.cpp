@@ -1291,8 +1291,6 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
                              ChiSquareToBeat(judge, base, FreeParameters(start)) * share;
         start.hopelessAfter = kSettings.trialHopelessAfter;
         start.hopelessStall = kSettings.trialStall;
-        if (k > 1) // on every k-th reading: a trial, refitted where it wins
-            start.maxIterations = kSettings.trialIterations;
     }
     std::vector<TFitResult> fits;
     if (k == 1) {
@@ -1301,7 +1299,13 @@ std::optional<TFitResult> OtherKinetics(const TContext& judge, const TFitResult&
         const TThinned thin = Thinned(judge.curve, judge.noise, k);
         const TContext c{thin.curve,    thin.noise, judge.kinetics,    judge.background, judge.threads,          {},
                          judge.largest, judge.sink, judge.escapePower, nullptr,          judge.backgroundOffered};
-        const std::vector<TFitResult> rough = FitAll(c, starts);
+        // On every k-th reading a trial only ranks the models: the best is
+        // refitted on every reading with the solver's own limit.
+        std::vector<TFitStart> trials = starts;
+        for (TFitStart& trial : trials)
+            trial.maxIterations = trial.maxIterations > 0 ? std::min(trial.maxIterations, kSettings.trialIterations)
+                                                          : kSettings.trialIterations;
+        const std::vector<TFitResult> rough = FitAll(c, trials);
         std::optional<std::size_t> chosen;
         for (std::size_t s = 0; s < starts.size(); ++s) {
             const TFitResult& r = rough[s];
