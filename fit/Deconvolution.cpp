@@ -47,7 +47,8 @@ struct TSearchSettings {
     // after trialHopelessAfter iterations: falling by less than 1 % in five,
     // the 55 iterations a judged search fit has left would lower them by
     // about a tenth.  Every result of the development and stress sets is
-    // the same with it; the reference curves' automatic counts take 7 % less.
+    // the same with it (one noise-free curve's FOM moved at the 1e-14
+    // level); the reference curves' automatic counts take 7 % less.
     double wholeHopeless = 1.2;
     // The automatic count stops after this many added peaks in a row that
     // do not lower the criterion: one where the residual is already noise,
@@ -128,12 +129,11 @@ struct TSearchSettings {
     double trialStall = 0.01;
     // ...and a trial on every k-th reading stops after this many iterations:
     // it only ranks the models, the best being refitted on every reading
-    // from where it ended.
-    // With 4 components given on kitis_16, an exponential distribution's
-    // trial crawled down by 0.1 % every five iterations to the solver's limit
-    // of 150, a third of the curve's time, and lost to another model.  On
-    // the development set the limit moves no count or model (values by at
-    // most 0.0015 standard errors).
+    // from where it ended.  With 4 components given on kitis_16, an
+    // exponential distribution's trial crawled down by 0.1 % every five
+    // iterations to the solver's limit of 150, a third of the curve's time,
+    // and lost to another model.  On the development set the limit moves no
+    // count or model (values by at most 0.0015 standard errors).
     int trialIterations = 60;
     // A maximum of the smoothed curve counts as separate from its neighbour
     // (SeparateMaxima) above this fraction of the largest, where the curve
@@ -1391,9 +1391,9 @@ TDeconvolution LeaveOutUndetermined(const TContext& judge, const TContext& chose
     return d;
 }
 
-// The error model's count grown by a component or more (exactExtra), judged by the
-// readings' own noise alone: the first fit that leaves nothing but that
-// noise, or nothing.  Where a curve can be described to its counting noise,
+// The error model's count grown by a component or more (exactExtra),
+// judged by the readings' own noise alone: the first fit that leaves nothing
+// but that noise, or nothing.  Where a curve can be described to its counting noise,
 // it shows none of the inexactness the error model allows the model (a
 // curve that is the model's shape plus noise): the model error is then nil
 // for this curve.  A measured curve of many counts never gets there (its
