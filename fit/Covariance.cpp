@@ -15,6 +15,8 @@ std::optional<Eigen::MatrixXd> Covariance(ceres::Problem& problem, const std::ve
     double cost = 0;
     if (!problem.Evaluate(options, &cost, nullptr, nullptr, &crs))
         return std::nullopt;
+    if (crs.num_cols == 0) // every value held: nothing is uncertain
+        return Eigen::MatrixXd(0, 0);
     Eigen::MatrixXd J = Eigen::MatrixXd::Zero(crs.num_rows, crs.num_cols);
     for (int r = 0; r < crs.num_rows; ++r)
         for (int k = crs.rows[static_cast<std::size_t>(r)]; k < crs.rows[static_cast<std::size_t>(r) + 1]; ++k)

@@ -168,6 +168,23 @@ TEST(Deconvolution, PeakCountAndTooFewPoints)
     tiny.T = {300, 301, 302};
     tiny.I = {1, 2, 1};
     EXPECT_THROW(Deconvolve(tiny, {}), ECurveError);
+
+    // Four readings of denormal size and mixed sign (a fuzzer's): the
+    // automatic count without a background ends in a fit that holds every
+    // value, with no uncertainty to compute.  It is refused or said to be
+    // meaningless, and does not crash.
+    TMeasuredCurve denormal;
+    denormal.T = {303, 305.4, 306, 307.96};
+    denormal.I = {7.811489408358734e-307, 2.0593e-320, -2.7162606708195918e-258, 3.1442961136520473e-301};
+    TDeconvolutionOptions automatic;
+    automatic.kinetics = nullptr;
+    automatic.background = TBackgroundChoice::None;
+    automatic.maxPeaks = 3;
+    automatic.threads = 1;
+    try {
+        EXPECT_FALSE(Meaningless(Deconvolve(denormal, automatic), 1, denormal.T.front()).empty());
+    } catch (const ECurveError&) {
+    }
 }
 
 // The fit of c I is c times the fit of I, with the same energies, for every
