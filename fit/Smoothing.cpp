@@ -24,18 +24,16 @@ void SmoothAt(const std::vector<double>& T, const std::vector<double>& I, int i,
     if constexpr (M == 4) {
         // The cubic's sums one by one, in plain numbers: a small array of
         // powers here cost a stall at every point (written as two halves,
-        // read back whole).
+        // read back whole).  Sums of x^1 x^1 and x^1 x^2 are those of x^2
+        // and x^3, to the last bit.
         double sums[4][5] = {};
         for (int j = first; j < last; ++j) {
             const double x = (T[at(j)] - T[at(i)]) / scale, y = I[at(j)];
             const double x2 = x * x, x3 = x2 * x;
-            sums[0][0] += 1;
             sums[0][1] += x;
             sums[0][2] += x2;
             sums[0][3] += x3;
             sums[0][4] += y;
-            sums[1][1] += x * x;
-            sums[1][2] += x * x2;
             sums[1][3] += x * x3;
             sums[1][4] += x * y;
             sums[2][2] += x2 * x2;
@@ -44,6 +42,9 @@ void SmoothAt(const std::vector<double>& T, const std::vector<double>& I, int i,
             sums[3][3] += x3 * x3;
             sums[3][4] += x3 * y;
         }
+        sums[0][0] = last - first;
+        sums[1][1] = sums[0][2];
+        sums[1][2] = sums[0][3];
         for (int r = 0; r < 4; ++r)
             for (int c = r; c < 5; ++c)
                 A[at(r)][at(c)] = sums[r][c];
